@@ -1,0 +1,35 @@
+// Shared pieces of the command-line program: how commands report failures and
+// how numbers are printed.
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace zent::cli {
+
+// A failure of the command itself: one line on stderr, exit status 1.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// A usage error found after parsing (a value out of its range): exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Numbers are printed round-trip exact.
+inline std::string num(double x) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", x);
+    return buf;
+}
+
+// Each group of commands adds its subcommands to the program.
+void add_design_commands(CLI::App& app);
+void add_file_commands(CLI::App& app);
+void add_amp_commands(CLI::App& app);
+void add_plot_command(CLI::App& app);
+
+}  // namespace zent::cli

@@ -1,0 +1,43 @@
+// zentdsp-cli: the design, file and amplifier functions of the tool for
+// scripts. Exit status 0 on success, 2 for a usage error, 1 for any other
+// failure, with one line on stderr saying what failed.
+#include <iostream>
+
+#include "cli/cli_common.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Zent DSP command line: designs, set-up files and the amplifier link", "zentdsp-cli"};
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Show the help of every command");
+
+    zent::cli::add_design_commands(app);
+    zent::cli::add_file_commands(app);
+    zent::cli::add_amp_commands(app);
+    zent::cli::add_plot_command(app);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << ZENT_VERSION << "\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "zentdsp-cli: " << e.what() << "\n";
+        return 2;
+    } catch (const zent::cli::UsageError& e) {
+        std::cerr << "zentdsp-cli: " << e.what() << "\n";
+        return 2;
+    } catch (const zent::cli::Failure& e) {
+        std::cerr << "zentdsp-cli: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "zentdsp-cli: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

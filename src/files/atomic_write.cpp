@@ -1,0 +1,69 @@
+#include "files/atomic_write.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace zent::files {
+
+namespace {
+std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+}  // namespace
+
+std::string write_file_atomically(const std::string& path, std::string_view data) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return errno_text("cannot create a file in the target folder");
+    ::fchmod(fd, 0644);
+
+    std::string error;
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0 && error.empty()) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno_text("cannot write");
+        } else {
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    if (error.empty() && ::fsync(fd) != 0) error = errno_text("cannot flush to disk");
+    if (::close(fd) != 0 && error.empty()) error = errno_text("cannot close");
+    if (error.empty() && std::rename(tmpl.c_str(), path.c_str()) != 0) error = errno_text("cannot replace the file");
+    if (!error.empty()) {
+        std::remove(tmpl.c_str());
+        return error;
+    }
+    // Make the rename itself durable.
+    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return {};
+}
+
+std::optional<std::string> read_whole_file(const std::string& path, std::size_t max_bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    while (in) {
+        in.read(buf, sizeof buf);
+        out.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (out.size() > max_bytes) return std::nullopt;
+    }
+    if (in.bad()) return std::nullopt;
+    return out;
+}
+
+}  // namespace zent::files

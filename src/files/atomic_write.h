@@ -1,0 +1,20 @@
+// Whole-file reads and crash-safe whole-file writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zent::files {
+
+// Writes `data` to a temporary file beside `path`, flushes it to the disk and
+// renames it over `path`, so an interrupted write leaves either the old or the
+// new complete file. Returns an empty string on success, otherwise the reason.
+[[nodiscard]] std::string write_file_atomically(const std::string& path, std::string_view data);
+
+// The file's bytes, or nullopt when it cannot be opened or read.
+// Files larger than max_bytes are refused rather than read into memory.
+[[nodiscard]] std::optional<std::string> read_whole_file(const std::string& path,
+                                                         std::size_t max_bytes = 64u << 20);
+
+}  // namespace zent::files

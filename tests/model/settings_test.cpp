@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "model/ini_file.h"
+#include "model/numbers.h"
+#include "model/startup.h"
+#include "support/temp_dir.h"
+
+namespace zent {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+struct NoPorts : PortProber {
+    bool ProbeComPort(std::uint8_t, std::uint8_t) override { return false; }
+};
+struct SomePorts : PortProber {
+    bool ProbeComPort(std::uint8_t n, std::uint8_t) override { return n == 1 || n == 4; }
+};
+
+struct Started {
+    SetupRecord rec;
+    ModuleValues mod;
+    CommMenus menus;
+};
+
+Started start(const std::string& ini, PortProber&& prober = NoPorts{}) {
+    Started s;
+    s.mod.IniPath = ini;
+    Settings settings(ini);
+    StartupHooks hooks;
+    run_startup(s.rec, s.mod, s.menus, settings, prober, hooks);
+    return s;
+}
+
+TEST(Settings, MissingFileIsCreatedWithEveryDefault) {
+    TempDir dir;
+    const auto ini = dir.file("setup.ini");
+    const Started s = start(ini);
+    EXPECT_EQ(s.mod.ComPort, 1);
+    EXPECT_EQ(s.mod.ComSpeed, 0);
+    EXPECT_EQ(s.mod.DevAdr, "?");
+    EXPECT_EQ(s.mod.ProductCode, 0);
+    const IniFile f = IniFile::parse(read_file(ini));
+    EXPECT_EQ(f.get("ComSettings", "ComPort"), "1");
+    EXPECT_EQ(f.get("ComSettings", "ComSpeed"), "9600");
+    EXPECT_EQ(f.get("ComSettings", "DevAdr"), "?");
+    EXPECT_EQ(f.get("AmpCom", "Debug"), "0");
+    EXPECT_EQ(f.get("Kestrova DSP", "Product"), "?");
+}
+
+TEST(Settings, PortAndSpeedValuesFromTheFile) {
+    struct Case {
+        const char* port;
+        const char* speed;
+        int want_port;
+        const char* written_port;
+        int want_speed;
+        const char* written_speed;
+    };
+    const Case cases[] = {
+        {"0", "9600", 1, "0", 0, "9600"},
+        {"16", "115200", 16, "16", 2, "115200"},
+        {"abc", "57600.0", 1, "0", 1, "57600"},
+        {"4", "19200", 4, "4", 0, "9600"},
+        {"300", "57600", 1, "0", 1, "57600"},
+        {"-3", "x", 1, "0", 0, "9600"},
+        {"2.5", "9600", 2, "2", 0, "9600"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto ini = dir.file("setup.ini");
+        write_file(ini, std::string("[ComSettings]\r\nComPort=") + c.port + "\r\nComSpeed=" + c.speed + "\r\n");
+        const Started s = start(ini);
+        EXPECT_EQ(s.mod.ComPort, c.want_port) << c.port;
+        EXPECT_TRUE(s.menus.port_ticked[static_cast<std::size_t>(c.want_port)]);
+        EXPECT_EQ(s.mod.ComSpeed, c.want_speed) << c.speed;
+        EXPECT_TRUE(s.menus.speed_ticked[static_cast<std::size_t>(c.want_speed)]);
+        const IniFile f = IniFile::parse(read_file(ini));
+        EXPECT_EQ(f.get("ComSettings", "ComPort"), c.written_port) << c.port;
+        EXPECT_EQ(f.get("ComSettings", "ComSpeed"), c.written_speed) << c.speed;
+    }
+}
+
+TEST(Settings, EmptyValueIsMissingAndUnknownContentIsKept) {
+    TempDir dir;
+    const auto ini = dir.file("setup.ini");
+    write_file(ini,
+               "; written by hand\r\n[ComSettings]\r\nDevAdr=\r\nFavourite = blue\r\n"
+               "[Kestrova DSP]\r\nConnect time=05/12/2026 14:07\r\nProduct=2\r\n[Other]\r\nx=1\r\n");
+    const Started s = start(ini);
+    EXPECT_EQ(s.mod.DevAdr, "?");
+    EXPECT_TRUE(s.menus.ir_enabled);
+    const std::string text = read_file(ini);
+    const IniFile f = IniFile::parse(text);
+    EXPECT_EQ(f.get("ComSettings", "DevAdr"), "?");
+    EXPECT_EQ(f.get("ComSettings", "Favourite"), "blue");
+    EXPECT_EQ(f.get("Kestrova DSP", "Connect time"), "05/12/2026 14:07");
+    EXPECT_EQ(f.get("Other", "x"), "1");
+    EXPECT_NE(text.find("; written by hand\r\n"), std::string::npos);
+}
+
+TEST(Settings, BinaryOrBrokenFileGivesDefaultsAndIsRepaired) {
+    const std::string bad[] = {
+        std::string("\x00\x01\x02\xff\xfe garbage\n\n=\n[[[\n", 22),
+        "no equals sign here\nnor here\n",
+        "[ComSettings\nComPort=7\n",  // a header without its bracket is no header
+    };
+    for (const std::string& content : bad) {
+        TempDir dir;
+        const auto ini = dir.file("setup.ini");
+        write_file(ini, content);
+        const Started s = start(ini);
+        EXPECT_EQ(s.mod.ComPort, 1);
+        const IniFile f = IniFile::parse(read_file(ini));
+        EXPECT_EQ(f.get("ComSettings", "ComPort"), "1");
+        EXPECT_EQ(f.get("AmpCom", "Debug"), "0");
+    }
+}
+
+TEST(Settings, UnreadableFolderStillStarts) {
+    const Started s = start("/nonexistent-folder/setup.ini");
+    EXPECT_EQ(s.mod.ComPort, 1);
+    EXPECT_EQ(s.mod.DevAdr, "?");
+}
+
+TEST(Settings, ReadIniValueCutsLongValuesAndSkipsWriteForEmptyDefault) {
+    TempDir dir;
+    const auto ini = dir.file("setup.ini");
+    write_file(ini, "[A]\r\nlong=" + std::string(300, 'x') + "\r\n");
+    Settings s(ini);
+    EXPECT_EQ(s.ReadIniValue("A", "long", "").size(), 254u);
+    EXPECT_EQ(s.ReadIniValue("A", "none", ""), "");
+    EXPECT_FALSE(IniFile::parse(read_file(ini)).get("A", "none").has_value());
+    EXPECT_EQ(s.ReadIniValue("a", "LONG", "").size(), 254u);  // case does not matter
+}
+
+TEST(Settings, ProbeHidesPortsThatDoNotOpenButKeepsTheSelection) {
+    TempDir dir;
+    const auto ini = dir.file("setup.ini");
+    write_file(ini, "[ComSettings]\r\nComPort=7\r\n");
+    const Started none = start(ini);
+    for (int n = 1; n <= 16; ++n) EXPECT_FALSE(none.menus.port_visible[static_cast<std::size_t>(n)]);
+    EXPECT_EQ(none.mod.ComPort, 7);
+    const Started some = start(ini, SomePorts{});
+    EXPECT_TRUE(some.menus.port_visible[1]);
+    EXPECT_TRUE(some.menus.port_visible[4]);
+    EXPECT_FALSE(some.menus.port_visible[7]);
+}
+
+TEST(Settings, DebugSwitchShowsTrafficWindow) {
+    struct Hooks : StartupHooks {
+        bool shown = false;
+        int calls = 0;
+        void show_traffic_window(bool v) override { shown = v, ++calls; }
+    };
+    for (auto [value, want] : {std::pair{"42", true}, std::pair{"0", false}, std::pair{"41", false}}) {
+        TempDir dir;
+        const auto ini = dir.file("setup.ini");
+        write_file(ini, std::string("[AmpCom]\nDebug=") + value + "\n");
+        SetupRecord rec;
+        ModuleValues mod;
+        CommMenus menus;
+        Settings settings(ini);
+        NoPorts np;
+        Hooks h;
+        run_startup(rec, mod, menus, settings, np, h);
+        EXPECT_EQ(h.calls, 1);
+        EXPECT_EQ(h.shown, want) << value;
+    }
+}
+
+TEST(Numbers, LeadingNumberAndRounding) {
+    EXPECT_EQ(leading_number("12abc"), 12.0);
+    EXPECT_EQ(leading_number("abc"), 0.0);
+    EXPECT_EQ(leading_number(" 57600.0"), 57600.0);
+    EXPECT_EQ(leading_number("-4"), -4.0);
+    EXPECT_EQ(leading_number("?"), 0.0);
+    EXPECT_EQ(round_half_even(2.5), 2.0);
+    EXPECT_EQ(round_half_even(3.5), 4.0);
+    EXPECT_EQ(round_half_even(-2.5), -2.0);
+    EXPECT_EQ(round_half_even(12.5), 12.0);
+    EXPECT_EQ(round_half_even(2.4999), 2.0);
+    EXPECT_EQ(print_number_text(10), " 10 ");
+    EXPECT_EQ(print_number_text(-6), "-6 ");
+    EXPECT_EQ(number_text(0.1 + 0.2), "0.3");
+    EXPECT_FALSE(parse_number("1.2.3").has_value());
+    EXPECT_FALSE(parse_number("").has_value());
+    EXPECT_EQ(parse_number(" -3.25 "), -3.25);
+}
+
+}  // namespace
+}  // namespace zent
