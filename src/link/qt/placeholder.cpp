@@ -1,0 +1,1 @@
+// Qt half of the amplifier link.
