@@ -1,0 +1,49 @@
+// A picture as a list of drawn items in twips (1/1440 inch), origin at the top
+// left, y growing downwards, on a black background. The graphs draw into it;
+// the Qt widget paints it scaled to its size, and the exporters write it as
+// SVG or PNG. Repainting never recomputes a response.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zent::graphs {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct Line {
+    double x1, y1, x2, y2;
+    Rgb color;
+    int width = 1;
+};
+struct Dot {  // one pixel
+    double x, y;
+    Rgb color;
+};
+struct Text {  // top-left corner at (x, y)
+    double x, y;
+    std::string text;
+    Rgb color;
+};
+
+using Item = std::variant<Line, Dot, Text>;
+
+struct Picture {
+    double width = 0;   // twips
+    double height = 0;  // twips
+    std::vector<Item> items;
+
+    void clear() { items.clear(); }
+    void line(double x1, double y1, double x2, double y2, Rgb c, int width = 1) {
+        items.emplace_back(Line{x1, y1, x2, y2, c, width});
+    }
+    void dot(double x, double y, Rgb c) { items.emplace_back(Dot{x, y, c}); }
+    void text(double x, double y, std::string t, Rgb c) { items.emplace_back(Text{x, y, std::move(t), c}); }
+};
+
+}  // namespace zent::graphs
