@@ -1,0 +1,10 @@
+#include "ui/equalizer_main_form.h"
+
+namespace zent::ui {
+
+Equalizermainform::Equalizermainform(SetupRecord& rec, const ModuleValues& mod, QWidget* parent)
+    : EqualizerFormBase(rec, mod, dsp::EqBlock::MainDriver, "Main Driver Equalizer", &rec.MainEq_bot, "Measurement off.", 8280, parent) {
+    setObjectName("Equalizermainform");
+}
+
+}  // namespace zent::ui
