@@ -61,8 +61,9 @@ void Simulator::run(const volatile int& stop) {
         if (options_.hangup_after && frames_ >= *options_.hangup_after && tx_.empty() && !rx_.empty()) {
             // The device disappears as the next frame comes in: the tool sees
             // its port fail or its frame go unanswered.
-            pty_.close();
+            // The link goes first, so whoever sees the hang-up finds it gone.
             remove_link(options_.link, pty_.device());
+            pty_.close();
             wait_for_stop(stop);
             return;
         }
