@@ -1,10 +1,136 @@
 // zentdsp: the desktop tool.
+//
+//     zentdsp               the amplifier on the port chosen in "&Comm port"
+//     zentdsp --simulator   a simulated amplifier stands in for a real one
+//
+// With --simulator the tool starts zentdsp-ampsim (from its own folder) on a
+// pseudo-terminal in a private temporary folder, and the port selected at
+// start-up leads to it instead of its usual device. The simulator is stopped
+// when the tool ends, and goes with it should the tool die.
 #include <QApplication>
-#include <QLabel>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+
+#include "link/port_map.h"
+#include "model/numbers.h"
+#include "model/settings.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr int kSimulatorStartMs = 15000;
+constexpr int kSimulatorStopMs = 5000;
+
+// The simulator process and its folder, for as long as the tool runs.
+class Simulator {
+public:
+    // Starts the simulator; an empty error means it is ready at link().
+    QString start(const QString& program, const QStringList& extra) {
+        if (!dir_.isValid()) return "no temporary folder: " + dir_.errorString();
+        link_ = dir_.filePath("ttyAMP");
+        process_.setProgram(program);
+        process_.setArguments(QStringList{"--link", link_} + extra);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process_.start();
+        if (!process_.waitForStarted(kSimulatorStartMs)) return process_.errorString();
+        // The simulator says "ready DEVICE" once its link is in place.
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray out;
+        while (!out.contains('\n')) {
+            const qint64 left = kSimulatorStartMs - clock.elapsed();
+            if (left <= 0 || !process_.waitForReadyRead(static_cast<int>(left)))
+                return process_.state() == QProcess::Running ? QString("it did not get ready in time")
+                                                             : QString("it ended before it was ready");
+            out += process_.readAllStandardOutput();
+        }
+        if (!out.startsWith("ready ")) return QString::fromLocal8Bit(out).trimmed();
+        return {};
+    }
+
+    ~Simulator() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(kSimulatorStopMs)) {
+            process_.kill();
+            process_.waitForFinished(kSimulatorStopMs);
+        }
+    }
+
+    [[nodiscard]] const QString& link() const { return link_; }
+
+private:
+    QTemporaryDir dir_{QDir::tempPath() + "/zentdsp-sim-XXXXXX"};
+    QProcess process_;
+    QString link_;
+};
+
+// The port the previous run selected, as the start-up sequence will select it.
+std::uint8_t remembered_port(zent::Settings& settings) {
+    const double n = zent::leading_number(settings.ReadIniValue("ComSettings", "ComPort", "1"));
+    const auto port = zent::to_byte(n).value_or(0);
+    return (port == 0 || port > 16) ? 1 : port;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QLabel label("Zent DSP");
-    label.show();
+    QApplication::setApplicationName("zentdsp");
+    QApplication::setApplicationDisplayName("Zent DSP");
+    QApplication::setApplicationVersion(ZENT_VERSION);
+    QApplication::setDesktopFileName("zentdsp");
+    // Numbers in files and on the wire use "."; the windows show the user's
+    // separator themselves.
+    std::setlocale(LC_NUMERIC, "C");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Set-up tool for the DSP of two-way amplifiers.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption simulator("simulator",
+                                       "Start a simulated amplifier and put it on the port selected at start-up.");
+    const QCommandLineOption product("product", "Product code the simulated amplifier reports (2, 3 or 5).", "code",
+                                     "2");
+    parser.addOption(simulator);
+    parser.addOption(product);
+    parser.process(app);
+
+    const std::string dir = zent::default_settings_dir(QCoreApplication::applicationDirPath().toStdString());
+    zent::ui::MainWindowOptions options;
+    options.settings_path = dir + "/setup.ini";
+    options.log_path = dir + "/Log.txt";
+
+    std::unique_ptr<Simulator> sim;
+    if (parser.isSet(simulator)) {
+        sim = std::make_unique<Simulator>();
+        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("zentdsp-ampsim");
+        const QString error = sim->start(program, {"--product", parser.value(product)});
+        if (!error.isEmpty()) {
+            QMessageBox::warning(nullptr, "Zent DSP", "The amplifier simulator did not start: " + error);
+            sim.reset();
+        } else {
+            auto settings = std::make_shared<zent::Settings>(options.settings_path);
+            const std::uint8_t port = remembered_port(*settings);
+            const std::string link = sim->link().toStdString();
+            options.resolver = [settings, port, link](std::uint8_t n) {
+                return n == port ? link : zent::link::port_device(*settings, n);
+            };
+            options.title_note = QString("simulated amplifier on COM%1").arg(port);
+        }
+    }
+
+    zent::ui::ZentMain window(options);
+    window.show();
     return app.exec();
 }

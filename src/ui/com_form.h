@@ -1,0 +1,41 @@
+// The "Communication" window: the last line sent ("Tx") and received ("Rx")
+// on the serial port, and "Log to File", which writes all traffic to the
+// traffic log. A diagnostic view, hidden unless the settings file's debug
+// switch asks for it.
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace zent::link {
+class ComLink;
+}
+
+namespace zent::ui {
+
+class ComForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit ComForm(link::ComLink& link, QWidget* owner = nullptr);
+
+    // Shows the window at the top left of the screen, or hides it.
+    void SetVisibility(bool Level);
+    // Ticks "Log to File" (and so starts the log) unless it is ticked.
+    void SetLogOn();
+
+    [[nodiscard]] QLineEdit* txLine() const { return text1_; }
+    [[nodiscard]] QLineEdit* rxLine() const { return text2_; }
+    [[nodiscard]] QCheckBox* logBox() const { return chkLog_; }
+
+private:
+    void showLines();
+
+    link::ComLink& link_;
+    QLineEdit* text1_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QCheckBox* chkLog_ = nullptr;
+};
+
+}  // namespace zent::ui

@@ -1,0 +1,881 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "files/measurement.h"
+#include "files/setup_file.h"
+#include "graphs/graphs.h"
+#include "graphs/qt/picture_widget.h"
+#include "link/port_map.h"
+#include "link/qt/qt_serial_port.h"
+#include "model/numbers.h"
+#include "ui/about_dialog.h"
+#include "ui/com_form.h"
+#include "ui/crossover_form.h"
+#include "ui/entry_box.h"
+#include "ui/equalizer_line_form.h"
+#include "ui/equalizer_main_form.h"
+#include "ui/global_equalizer_form.h"
+#include "ui/preset_form.h"
+#include "ui/total_graph_form.h"
+#include "ui/voicing_main_form.h"
+#include "ui/window_frame.h"
+
+namespace zent::ui {
+
+namespace {
+
+using stage::Channel;
+using stage::Side;
+
+constexpr const char* kAppTitle = "Zent DSP";
+constexpr const char* kSetupFilter = "Zent DSP Files (*.dsp)";
+constexpr const char* kAtbFilter = "ATB Measurement Files (*.txt)";
+constexpr const char* kPictureTip = "Click Picture to enlarge";
+constexpr int kStatusFlashMs = 300;
+
+// Overview pictures at their native 2300 x 1800 twips, 12.5 twips a pixel.
+constexpr QSize kTileSize(184, 144);
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Numbers are shown with the user's decimal separator.
+QString localNumber(const std::string& text) {
+    QString t = qs(text);
+    const QString point = QLocale().decimalPoint();
+    if (point != ".") t.replace('.', point);
+    return t;
+}
+
+QScrollBar* makeBar(const char* name, int low, int high, int large, QWidget* parent) {
+    auto* bar = new QScrollBar(Qt::Horizontal, parent);
+    bar->setObjectName(name);
+    bar->setRange(low, high);
+    bar->setSingleStep(1);
+    bar->setPageStep(large);
+    bar->setMinimumWidth(120);
+    return bar;
+}
+
+QLineEdit* makeDisplay(const char* name, int width, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setFixedWidth(width);
+    e->setAlignment(Qt::AlignRight);
+    return e;
+}
+
+QString outputName(Channel c, Side s) {
+    return QString(c == Channel::Main ? "main" : "line") + (s == Side::Left ? "_left" : "_right");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)), settings_(options_.settings_path) {
+    setObjectName("ZentMain");
+    setWindowTitle(options_.title_note.isEmpty() ? kAppTitle : QString("%1 - %2").arg(kAppTitle, options_.title_note));
+
+    link::SerialPort* port = options_.port;
+    if (!port) {
+        ownPort_ = std::make_unique<link::QtSerialPort>();
+        port = ownPort_.get();
+    }
+    link::PortResolver resolver = options_.resolver;
+    if (!resolver) resolver = [this](std::uint8_t n) { return link::port_device(settings_, n); };
+    log_ = std::make_unique<link::TrafficLog>(options_.log_path);
+    link_ = std::make_unique<link::ComLink>(*port, std::move(resolver), *this, *log_);
+    amp_ = std::make_unique<link::AmpController>(rec, mod, settings_, *link_, *this, *this, *this);
+
+    frame_ = new ScrollFrame(this);
+    content_ = buildContent();
+    frame_->setContent(content_);
+    setCentralWidget(frame_);
+    buildMenus();
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("DownloadProgress");
+    progress_->setFormat("%v of %m frames");
+    progress_->setFixedWidth(240);
+    progress_->hide();
+    statusBar()->addPermanentWidget(progress_);
+    statusBar()->setSizeGripEnabled(true);
+
+    comForm_ = new ComForm(*link_, this);
+
+    // The frame measures its bars at the window's first size.
+    resize(frame_->preferredWindowSize() + QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
+    layout()->activate();
+
+    // The load handler.
+    mod.IniPath = settings_.path();
+    run_startup(rec, mod, menus, settings_, static_cast<PortProber&>(*this), static_cast<StartupHooks&>(*this));
+    showPortMenus();
+}
+
+ZentMain::~ZentMain() { link_->CloseMScomm(); }
+
+QPushButton* ZentMain::makeButton(const QString& caption, const char* name, const QString& tip) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QWidget* ZentMain::buildTile(graphs::PictureWidget*& picture, const char* pictureName, const QString& caption,
+                             std::initializer_list<QPushButton*> buttons) {
+    auto* tile = new QWidget;
+    auto* v = new QVBoxLayout(tile);
+    v->setContentsMargins(2, 2, 2, 2);
+    v->setSpacing(3);
+    auto* title = new QLabel(caption, tile);
+    title->setAlignment(Qt::AlignCenter);
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    v->addWidget(title);
+    picture = new graphs::PictureWidget(tile);
+    picture->setObjectName(pictureName);
+    picture->setFixedSize(kTileSize);
+    picture->setToolTip(kPictureTip);
+    picture->setCursor(Qt::PointingHandCursor);
+    v->addWidget(picture, 0, Qt::AlignHCenter);
+    for (QPushButton* b : buttons) {
+        b->setParent(tile);
+        b->setMinimumWidth(kTileSize.width());
+        v->addWidget(b);
+    }
+    v->addStretch(1);
+    return tile;
+}
+
+QWidget* ZentMain::buildOutput(OutputControls& o, const QString& title, const QString& name) {
+    auto* box = new QGroupBox(title);
+    auto* g = new QGridLayout(box);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(4);
+    const auto n = [&](const char* prefix, const char* suffix = "") {
+        return (QString(prefix) + name + suffix).toLatin1();
+    };
+    const bool main = o.channel == Channel::Main;
+
+    o.gain = makeBar(n("HScroll_", "_gain").constData(), stage::gain_slider_min(o.channel), stage::gain_slider_max(),
+                     stage::kGainLargeStep, box);
+    o.gain->setToolTip(main ? "Output gain, -12 to +12 dB" : "Output gain, -24 to +12 dB");
+    o.gainText = new EntryBox(EntryBox::Signed, box);
+    o.gainText->setObjectName(n("txt_", "_gain"));
+    o.gainText->setToolTip("Type the gain in dB and press Enter");
+    g->addWidget(new QLabel("Gain", box), 0, 0);
+    g->addWidget(o.gain, 0, 1, 1, 3);
+    g->addWidget(o.gainText, 0, 4);
+    g->addWidget(new QLabel("dB", box), 0, 5);
+
+    o.delay = makeBar(n("HScroll_", "_delay").constData(), 0, stage::kDelaySliderMax, stage::kDelayLargeStep, box);
+    o.delay->setToolTip("Delay in samples; Main and Line of one side together at most 2030");
+    o.msText = new EntryBox(EntryBox::Unsigned, box);
+    o.msText->setObjectName(n("Txt_", "_delay"));
+    o.msText->setToolTip("Type the delay in ms and press Enter");
+    o.mText = makeDisplay(n("txt_", "_m").constData(), 58, box);
+    o.mText->setToolTip("Distance the delay stands for, at 342 m/s");
+    g->addWidget(new QLabel("Delay", box), 1, 0);
+    g->addWidget(o.delay, 1, 1, 1, 3);
+    g->addWidget(o.msText, 1, 4);
+    g->addWidget(new QLabel("ms", box), 1, 5);
+    g->addWidget(o.mText, 2, 4);
+    g->addWidget(new QLabel("m", box), 2, 5);
+
+    o.pol = new QCheckBox("Invert", box);
+    o.pol->setObjectName(n("Check_", "_pol"));
+    o.pol->setToolTip("Check to invert channel");
+    o.mute = new QCheckBox("Mute", box);
+    o.mute->setObjectName(n("Checkmute_"));
+    o.mute->setToolTip("Mute this output");
+    g->addWidget(o.pol, 2, 1);
+    g->addWidget(o.mute, 2, 2);
+    g->setColumnStretch(3, 1);
+    return box;
+}
+
+QWidget* ZentMain::buildAmplifierBar() {
+    auto* box = new QGroupBox("Amplifier");
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(8, 6, 8, 6);
+    h->setSpacing(10);
+
+    auto* connectCol = new QGridLayout;
+    connect_ = makeButton("Connect", "Cmd_Get_Product", "Connect to amplifier to get type and volume");
+    product_ = makeDisplay("Text_product", 110, box);
+    product_->setAlignment(Qt::AlignLeft);
+    power_ = makeButton("Power", "BtnPower", "Switch the amplifier on or off");
+    muteButton_ = makeButton("Mute", "BtnMute", "Mute or unmute the amplifier");
+    connectCol->addWidget(connect_, 0, 0);
+    connectCol->addWidget(new QLabel("Product Type", box), 0, 1);
+    connectCol->addWidget(product_, 0, 2);
+    connectCol->addWidget(power_, 1, 0);
+    connectCol->addWidget(muteButton_, 1, 1);
+    h->addLayout(connectCol);
+
+    auto* presetBox = new QGroupBox("Preset Recall", box);
+    auto* pg = new QGridLayout(presetBox);
+    pg->setContentsMargins(6, 4, 6, 4);
+    pg->setSpacing(3);
+    for (int i = 0; i < 8; ++i) {
+        const bool bypass = i == 7;
+        auto* b = makeButton(bypass ? "Bypass" : QString::number(i + 1), "BtnPreset",
+                             bypass ? "Recall Bypass" : "Recall Preset");
+        b->setObjectName(QString("BtnPreset_%1").arg(i));
+        b->setParent(presetBox);
+        if (!bypass) b->setFixedWidth(30);
+        presets_[static_cast<std::size_t>(i)] = b;
+        if (bypass)
+            pg->addWidget(b, 1, 4, 1, 4);
+        else
+            pg->addWidget(b, i / 4, i % 4);
+        connect(b, &QPushButton::clicked, this, [this, i] { runAmp([this, i] { amp_->PresetRecall(i); }); });
+    }
+    h->addWidget(presetBox);
+
+    auto* volBox = new QGroupBox("Volume", box);
+    auto* vg = new QHBoxLayout(volBox);
+    vg->setContentsMargins(6, 4, 6, 4);
+    volume_ = makeBar("HScroll_Vol", 0, stage::kVolumeMax, stage::kVolumeLargeStep, volBox);
+    volume_->setTracking(false);
+    volume_->setMinimumWidth(150);
+    volume_->setToolTip("Amplifier volume");
+    volumeText_ = makeDisplay("Text_Vol", 48, volBox);
+    vg->addWidget(volume_);
+    vg->addWidget(volumeText_);
+    h->addWidget(volBox);
+
+    auto* monoBox = new QGroupBox("Mono input", box);
+    auto* mg = new QVBoxLayout(monoBox);
+    mg->setContentsMargins(6, 2, 6, 2);
+    mg->setSpacing(0);
+    optStereo_ = new QRadioButton("Stereo", monoBox);
+    optStereo_->setObjectName("OptStereo");
+    optDualLeft_ = new QRadioButton("Dual Left", monoBox);
+    optDualLeft_->setObjectName("OptDualLeft");
+    optDualRight_ = new QRadioButton("Dual Right", monoBox);
+    optDualRight_->setObjectName("OptDualRight");
+    optStereo_->setChecked(true);
+    for (auto* r : {optStereo_, optDualLeft_, optDualRight_}) mg->addWidget(r);
+    h->addWidget(monoBox);
+
+    auto* downloadCol = new QVBoxLayout;
+    dspUpdate_ = makeButton("DSP Update", "Serial_load", "Download of DSP parameters");
+    presetWrite_ = makeButton("Preset Write", "Preset_load", "Download of Preset to Memory");
+    for (auto* b : {dspUpdate_, presetWrite_}) {
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        b->setMinimumHeight(30);
+        downloadCol->addWidget(b);
+    }
+    h->addLayout(downloadCol);
+    h->addStretch(1);
+
+    connect(connect_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Connect(); }); });
+    connect(power_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Power(); }); });
+    connect(muteButton_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Mute(); }); });
+    connect(dspUpdate_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->DSPUpdate(); }); });
+    connect(presetWrite_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->PresetWrite(); }); });
+    connect(volume_, &QScrollBar::valueChanged, this, &ZentMain::onVolumeSlider);
+    const auto mono = [this] {
+        rec.mono_mode = optStereo_->isChecked()     ? MonoMode::Stereo
+                        : optDualLeft_->isChecked() ? MonoMode::DualLeft
+                                                    : MonoMode::DualRight;
+    };
+    for (auto* r : {optStereo_, optDualLeft_, optDualRight_}) connect(r, &QRadioButton::toggled, this, mono);
+    return box;
+}
+
+QWidget* ZentMain::buildContent() {
+    auto* content = new QWidget;
+    content->setObjectName("picContainer");
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(8, 8, 8, 8);
+    v->setSpacing(6);
+    v->addWidget(buildAmplifierBar());
+
+    outs_[0] = {Channel::Main, Side::Left};
+    outs_[1] = {Channel::Main, Side::Right};
+    outs_[2] = {Channel::Line, Side::Left};
+    outs_[3] = {Channel::Line, Side::Right};
+
+    // The signal path from left to right: global equalizer and crossover
+    // feed both channels; each channel has its driver equalizers (the Main
+    // channel its voicing too), its total response and its two outputs.
+    auto* path = new QGroupBox("Signal path");
+    auto* g = new QGridLayout(path);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(6);
+
+    auto* globalEq = makeButton("Global Equalizer", "GlobalEq", "Six sections feeding every output");
+    auto* crossover = makeButton("Crossover", "Crossover", "Crossovers of the Main and the Line channel");
+    auto* driverLeft = makeButton("Main Driver Equalizer Left", "DriverEqLeft");
+    driverEqRight_ = makeButton("Main Driver Equalizer Right", "DriverEqRight");
+    auto* voicing = makeButton("Voicing Equalizer", "Voicing", "Shelving equalizer of the Main channel");
+    auto* lineLeft = makeButton("Line Driver Equalizer Left", "LineDriverEqLeft");
+    lineDriverEqRight_ = makeButton("Line Driver Equalizer Right", "LineDriverEqRight");
+
+    g->addWidget(buildTile(pctGlobal_, "Pct_Globalmini", "Global", {globalEq}), 0, 0, 2, 1, Qt::AlignVCenter);
+    g->addWidget(buildTile(pctCrossover_, "Pct_Crossovermini", "Crossover", {crossover}), 0, 1, 2, 1,
+                 Qt::AlignVCenter);
+    g->addWidget(buildTile(pctMainDriver_, "Pct_MainDriverEqmini", "Main driver", {driverLeft, driverEqRight_}), 0, 2);
+    g->addWidget(buildTile(pctVoicing_, "Pct_MainVoicingEqmini", "Main voicing", {voicing}), 0, 3);
+    g->addWidget(buildTile(pctMainTotal_, "Pct_Maintotal", "Main total", {}), 0, 4);
+    g->addWidget(buildTile(pctLineDriver_, "Pct_LineDriverEqmini", "Line driver", {lineLeft, lineDriverEqRight_}), 1, 2);
+    g->addWidget(buildTile(pctLineTotal_, "Pct_Linetotal", "Line total", {}), 1, 4);
+
+    const auto channelOutputs = [&](int first, const char* linkName, QCheckBox*& link) {
+        auto* w = new QWidget;
+        auto* l = new QGridLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(6);
+        for (int i = 0; i < 2; ++i) {
+            OutputControls& o = outs_[static_cast<std::size_t>(first + i)];
+            const QString title = QString(o.channel == Channel::Main ? "Main " : "Line ") +
+                                  (o.side == Side::Left ? "Left" : "Right");
+            l->addWidget(buildOutput(o, title, outputName(o.channel, o.side)), 0, i);
+            connectOutput(o);
+        }
+        link = new QCheckBox("Link Left & Right (L->R)", w);
+        link->setObjectName(linkName);
+        link->setToolTip("The right driver equalizer follows the left one");
+        l->addWidget(link, 1, 0, 1, 2);
+        l->setRowStretch(2, 1);
+        return w;
+    };
+    g->addWidget(channelOutputs(0, "Check_Main_driver_link", mainLink_), 0, 5, Qt::AlignTop);
+    g->addWidget(channelOutputs(2, "Check_Line_driver_link", lineLink_), 1, 5, Qt::AlignTop);
+    v->addWidget(path);
+
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(new QLabel("Serial Port Status", content));
+    status_ = makeDisplay("Text_serstat", 320, content);
+    status_->setAlignment(Qt::AlignLeft);
+    status_->setAutoFillBackground(true);
+    statusRow->addWidget(status_);
+    timerButton_ = makeButton("Timer", "Command_timer", "Time of day in seconds");
+    timerButton_->setParent(content);
+    timerButton_->hide();
+    statusRow->addWidget(timerButton_);
+    statusRow->addStretch(1);
+    v->addLayout(statusRow);
+
+    connect(globalEq, &QPushButton::clicked, this,
+            [this] { openEditor([this] { GlobalEqualizerform(rec, mod).exec(); }); });
+    connect(crossover, &QPushButton::clicked, this, [this] { openEditor([this] { Crossoverform(rec, mod).exec(); }); });
+    connect(voicing, &QPushButton::clicked, this, [this] { openEditor([this] { Voicingmainform(rec, mod).exec(); }); });
+    const auto mainDriver = [this](bool right) {
+        rec.side = right;
+        openEditor([this] { Equalizermainform(rec, mod).exec(); });
+    };
+    const auto lineDriver = [this](bool right) {
+        rec.side = right;
+        openEditor([this] { Equalizerlineform(rec, mod).exec(); });
+    };
+    connect(driverLeft, &QPushButton::clicked, this, [mainDriver] { mainDriver(false); });
+    connect(driverEqRight_, &QPushButton::clicked, this, [mainDriver] { mainDriver(true); });
+    connect(lineLeft, &QPushButton::clicked, this, [lineDriver] { lineDriver(false); });
+    connect(lineDriverEqRight_, &QPushButton::clicked, this, [lineDriver] { lineDriver(true); });
+    const auto onPicture = [this](graphs::PictureWidget* pic, std::function<void()> open) {
+        connect(pic, &graphs::PictureWidget::pressed, this, [open](QPointF, Qt::MouseButton b) {
+            if (b == Qt::LeftButton) open();
+        });
+    };
+    onPicture(pctGlobal_, [globalEq] { globalEq->click(); });
+    onPicture(pctCrossover_, [crossover] { crossover->click(); });
+    onPicture(pctMainDriver_, [driverLeft] { driverLeft->click(); });
+    onPicture(pctLineDriver_, [lineLeft] { lineLeft->click(); });
+    onPicture(pctVoicing_, [voicing] { voicing->click(); });
+    onPicture(pctMainTotal_, [this] { openTotal(); });
+    onPicture(pctLineTotal_, [this] { openTotal(); });
+    connect(mainLink_, &QCheckBox::toggled, this, &ZentMain::onMainLink);
+    connect(lineLink_, &QCheckBox::toggled, this, &ZentMain::onLineLink);
+    connect(timerButton_, &QPushButton::clicked, this, [this] {
+        const QTime t = QTime::currentTime();
+        timerButton_->setText(QString::number(static_cast<float>(t.msecsSinceStartOfDay() / 1000.0)));
+    });
+
+    content->adjustSize();
+    content->setFixedSize(content->sizeHint());
+    return content;
+}
+
+void ZentMain::connectOutput(OutputControls& o) {
+    connect(o.gain, &QScrollBar::valueChanged, this, [this, &o](int v) { onGainSlider(o, v); });
+    connect(o.gainText, &EntryBox::entered, this, [this, &o](const QString& t) { onGainEntered(o, t); });
+    connect(o.delay, &QScrollBar::valueChanged, this, [this, &o](int v) { onDelaySlider(o, v); });
+    connect(o.msText, &EntryBox::entered, this, [this, &o](const QString& t) { onDelayEntered(o, t); });
+    connect(o.mute, &QCheckBox::clicked, this, [this, &o](bool on) {
+        stage::mute_field(rec, o.channel, o.side) = on;
+        sendGains();
+    });
+    connect(o.pol, &QCheckBox::clicked, this,
+            [this, &o](bool on) { stage::pol_field(rec, o.channel, o.side) = on; });
+}
+
+void ZentMain::buildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    auto* load = file->addAction("&Load", this, &ZentMain::onLoad);
+    load->setObjectName("Load");
+    load->setShortcut(QKeySequence::Open);
+    auto* save = file->addAction("&Save", this, &ZentMain::onSave);
+    save->setObjectName("Save");
+    save->setShortcut(QKeySequence::Save);
+    file->addSeparator();
+    auto* quit = file->addAction("&Close", this, &QWidget::close);
+    quit->setObjectName("Close");
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* comm = menuBar()->addMenu("&Comm");
+    QMenu* ports = comm->addMenu("&Comm port");
+    ports->setObjectName("Comm_Port_menu");
+    auto* portGroup = new QActionGroup(this);
+    for (int n = 1; n <= 16; ++n) {
+        QAction* a = ports->addAction(QString("&COM%1").arg(n));
+        a->setObjectName(QString("COM%1").arg(n));
+        a->setCheckable(true);
+        portGroup->addAction(a);
+        portActions_[static_cast<std::size_t>(n)] = a;
+        connect(a, &QAction::triggered, this, [this, n] {
+            SelectComPort(mod, menus, settings_, static_cast<std::uint8_t>(n));
+            showPortMenus();
+        });
+    }
+    QMenu* speed = comm->addMenu("&Speed");
+    speed->setObjectName("Speed");
+    auto* speedGroup = new QActionGroup(this);
+    const char* speedNames[] = {"Speed_9600", "Speed_57600", "Speed_115000"};
+    const char* speedCaptions[] = {"&9600", "&57600", "&115200"};
+    for (int c = 0; c < 3; ++c) {
+        QAction* a = speed->addAction(speedCaptions[c]);
+        a->setObjectName(speedNames[c]);
+        a->setCheckable(true);
+        speedGroup->addAction(a);
+        speedActions_[static_cast<std::size_t>(c)] = a;
+        connect(a, &QAction::triggered, this, [this, c] {
+            SelectComSpeed(mod, menus, settings_, static_cast<std::uint8_t>(c));
+            showPortMenus();
+        });
+    }
+    auto* adr = comm->addAction("&Com Address", this, [this] { amp_->ComAddress(); });
+    adr->setObjectName("Com_Adress");
+
+    QMenu* set = menuBar()->addMenu("Settings");
+    presLck_ = set->addAction("Preset Lock", this, &ZentMain::onPresetLock);
+    presLck_->setObjectName("PresLck");
+    irCnt_ = set->addAction("IR control", this, [this] { runAmp([this] { amp_->IRcontrol(); }); });
+    irCnt_->setObjectName("IRcnt");
+    msSl_ = set->addMenu("Master/Slave");
+    msSl_->setObjectName("MsSl");
+    auto* master = msSl_->addAction("Master", this, [this] { runAmp([this] { amp_->MasterSlave(true); }); });
+    master->setObjectName("Master");
+    auto* slave = msSl_->addAction("Slave", this, [this] { runAmp([this] { amp_->MasterSlave(false); }); });
+    slave->setObjectName("Slave");
+    readAtb_ = set->addAction("Read ATB", this, &ZentMain::onReadAtb);
+    readAtb_->setObjectName("ReadATB");
+    showAdr_ = set->addAction("Show Address", this, [this] { runAmp([this] { amp_->ShowAddress(); }); });
+    showAdr_->setObjectName("ShowAdr");
+    setAdr_ = set->addAction("Set Address", this, [this] { runAmp([this] { amp_->SetAddress(); }); });
+    setAdr_->setObjectName("SetAdr");
+    versChk_ = set->addAction("Version Check", this, [this] { runAmp([this] { amp_->VersionCheck(); }); });
+    versChk_->setObjectName("VersChk");
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    auto* about = help->addAction("&About", this, [this] { DSPabout(this).exec(); });
+    about->setObjectName("About");
+}
+
+void ZentMain::showPortMenus() {
+    for (int n = 1; n <= 16; ++n) {
+        QAction* a = portActions_[static_cast<std::size_t>(n)];
+        a->setChecked(menus.port_ticked[static_cast<std::size_t>(n)]);
+        a->setVisible(menus.port_visible[static_cast<std::size_t>(n)]);
+    }
+    for (std::size_t c = 0; c < 3; ++c) speedActions_[c]->setChecked(menus.speed_ticked[c]);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up hooks
+
+bool ZentMain::ProbeComPort(std::uint8_t n, std::uint8_t speed_code) {
+    link::ComLinkProber prober(*link_);
+    return prober.ProbeComPort(n, speed_code);
+}
+
+void ZentMain::clear_status_and_product() {
+    set_status("", link::StatusColor::Normal);
+    product_->clear();
+}
+
+void ZentMain::show_output_stage(const SetupRecord&) {
+    show_volume(rec.volume);
+    showOutputStage();
+}
+
+void ZentMain::tick_links(const SetupRecord&) {
+    // Set the boxes and apply the link rule even when they were ticked already.
+    mainLink_->setChecked(rec.main_link);
+    lineLink_->setChecked(rec.line_link);
+    onMainLink(rec.main_link);
+    onLineLink(rec.line_link);
+}
+
+void ZentMain::init_frame() { frame_->initialise(); }
+
+void ZentMain::show_traffic_window(bool visible) { comForm_->SetVisibility(visible); }
+
+// ---------------------------------------------------------------------------
+// Output stage
+
+ZentMain::OutputControls& ZentMain::output(Channel c, Side s) {
+    return outs_[static_cast<std::size_t>((c == Channel::Main ? 0 : 2) + (s == Side::Left ? 0 : 1))];
+}
+
+void ZentMain::showOutputStage() {
+    for (OutputControls& o : outs_) {
+        const double gain = stage::gain_field(rec, o.channel, o.side);
+        o.gainText->setText(localNumber(stage::gain_text(gain)));
+        {
+            const QSignalBlocker b(o.gain);
+            o.gain->setValue(stage::gain_slider_position(gain));
+        }
+        showDelay(o);
+        o.pol->setChecked(stage::pol_field(rec, o.channel, o.side));
+        o.mute->setChecked(stage::mute_field(rec, o.channel, o.side));
+    }
+    const QSignalBlocker b1(optStereo_), b2(optDualLeft_), b3(optDualRight_);
+    optStereo_->setChecked(rec.mono_mode == MonoMode::Stereo);
+    optDualLeft_->setChecked(rec.mono_mode == MonoMode::DualLeft);
+    optDualRight_->setChecked(rec.mono_mode == MonoMode::DualRight);
+}
+
+void ZentMain::showDelay(OutputControls& o) {
+    const int samples = stage::delay_field(rec, o.channel, o.side);
+    {
+        const QSignalBlocker b(o.delay);
+        o.delay->setValue(samples);
+    }
+    o.msText->setText(localNumber(stage::delay_ms_text(samples, rec.Fs)));
+    o.mText->setText(localNumber(stage::delay_m_text(samples, rec.Fs)));
+}
+
+void ZentMain::onGainSlider(OutputControls& o, int value) {
+    double& gain = stage::gain_field(rec, o.channel, o.side);
+    gain = stage::gain_from_slider(value);
+    o.gainText->setText(localNumber(stage::gain_text(gain)));
+    sendGains();
+}
+
+void ZentMain::onGainEntered(OutputControls& o, const QString& text) {
+    double& gain = stage::gain_field(rec, o.channel, o.side);
+    const auto typed = stage::parse_entry(text.toStdString());
+    if (typed) {
+        gain = stage::clamp_gain(o.channel, *typed);
+        o.gainText->setText(localNumber(stage::gain_text(gain)));
+        // Moving the slider runs its handler, which quantises the gain to
+        // tenths of a dB; a value that keeps the slider where it is stays as typed.
+        o.gain->setValue(stage::gain_slider_position(gain));
+        sendGains();
+    } else {
+        o.gainText->setText(localNumber(stage::gain_text(gain)));
+    }
+}
+
+void ZentMain::checkDelayRule(OutputControls& o) {
+    if (auto warning = stage::apply_delay_rule(rec, o.channel, o.side)) {
+        showDelay(output(o.channel == Channel::Main ? Channel::Line : Channel::Main, o.side));
+        message(*warning);
+    }
+}
+
+void ZentMain::onDelaySlider(OutputControls& o, int value) {
+    stage::delay_field(rec, o.channel, o.side) = static_cast<std::int16_t>(value);
+    checkDelayRule(o);
+    showDelay(o);
+}
+
+void ZentMain::onDelayEntered(OutputControls& o, const QString& text) {
+    const auto typed = stage::parse_entry(text.toStdString());
+    if (!typed) {
+        showDelay(o);
+        return;
+    }
+    const int samples = stage::delay_samples_from_ms(*typed, rec.Fs);
+    stage::delay_field(rec, o.channel, o.side) = static_cast<std::int16_t>(samples);
+    o.msText->setText(localNumber(stage::delay_ms_text(samples, rec.Fs)));
+    o.mText->setText(localNumber(stage::delay_m_text(samples, rec.Fs)));
+    o.delay->setValue(samples);  // runs the slider rule when it moves
+    checkDelayRule(o);           // says nothing when the slider rule already reduced
+}
+
+void ZentMain::onMainLink(bool linked) {
+    rec.main_link = linked;
+    driverEqRight_->setEnabled(!linked);
+    RedrawOverview();
+}
+
+void ZentMain::onLineLink(bool linked) {
+    rec.line_link = linked;
+    lineDriverEqRight_->setEnabled(!linked);
+    RedrawOverview();
+}
+
+void ZentMain::onVolumeSlider(int value) {
+    rec.volume = static_cast<std::int16_t>(value);
+    volumeText_->setText(localNumber(link::volume_text(rec.volume)));
+    if (connected_) runAmp([this] { amp_->update_volume(); });
+}
+
+void ZentMain::sendGains() {
+    // Without a connected amplifier the gains wait for the next download.
+    if (connected_) runAmp([this] { amp_->update_gain(); });
+}
+
+// ---------------------------------------------------------------------------
+// Overview
+
+void ZentMain::RedrawOverview() {
+    graphs::OverviewPictures pics = graphs::draw_overview(rec);
+    pctCrossover_->setPicture(std::move(pics.crossover));
+    pctGlobal_->setPicture(std::move(pics.global));
+    pctLineDriver_->setPicture(std::move(pics.line_driver));
+    pctMainDriver_->setPicture(std::move(pics.main_driver));
+    pctVoicing_->setPicture(std::move(pics.voicing));
+    pctMainTotal_->setPicture(std::move(pics.main_total));
+    pctLineTotal_->setPicture(std::move(pics.line_total));
+    for (OutputControls& o : outs_) {
+        o.pol->setChecked(stage::pol_field(rec, o.channel, o.side));
+        const double gain = stage::gain_field(rec, o.channel, o.side);
+        o.gainText->setText(localNumber(stage::gain_text(gain)));
+        const QSignalBlocker b(o.gain);
+        o.gain->setValue(stage::gain_slider_position(gain));
+    }
+}
+
+void ZentMain::openEditor(const std::function<void()>& open) {
+    open();
+    RedrawOverview();
+}
+
+void ZentMain::openTotal() {
+    openEditor([this] { Totalgraphform(rec, mod).exec(); });
+}
+
+// ---------------------------------------------------------------------------
+// Connected state and what the amplifier operations report
+
+void ZentMain::SetConnectedState() { set_connected_state(true); }
+void ZentMain::SetNotConnectedState() { set_connected_state(false); }
+
+void ZentMain::set_connected_state(bool on) {
+    connected_ = on;
+    for (QWidget* w : std::initializer_list<QWidget*>{presetWrite_, dspUpdate_, power_, muteButton_, volume_, volumeText_})
+        w->setEnabled(on);
+    for (QPushButton* b : presets_) b->setEnabled(on);
+    for (OutputControls& o : outs_) o.mute->setEnabled(on);
+    for (QAction* a : {presLck_, irCnt_, readAtb_, showAdr_, setAdr_, versChk_}) a->setEnabled(on);
+    msSl_->setEnabled(on);
+    msSl_->menuAction()->setEnabled(on);
+    menus.ir_enabled = on;
+}
+
+void ZentMain::set_ir_enabled(bool enabled) {
+    irCnt_->setEnabled(enabled);
+    menus.ir_enabled = enabled;
+}
+
+void ZentMain::set_product_text(const std::string& text) { product_->setText(qs(text)); }
+
+void ZentMain::show_volume(std::int16_t v) {
+    rec.volume = v;
+    {
+        const QSignalBlocker b(volume_);
+        volume_->setValue(v);
+    }
+    volumeText_->setText(localNumber(link::volume_text(v)));
+}
+
+void ZentMain::set_status(const std::string& text, std::optional<link::StatusColor> color) {
+    status_->setText(qs(text));
+    if (color) {
+        QPalette p = status_->palette();
+        if (*color == link::StatusColor::Red)
+            p.setColor(QPalette::Base, QColor(255, 90, 90));
+        else
+            p.setColor(QPalette::Base, palette().color(QPalette::Base));
+        status_->setPalette(p);
+    }
+    status_->repaint();
+}
+
+void ZentMain::flash_status(const std::string& text) {
+    set_status(text, link::StatusColor::Red);
+    QTimer::singleShot(kStatusFlashMs, this, [this, t = qs(text)] {
+        if (status_->text() == t) set_status(t.toStdString(), link::StatusColor::Normal);
+    });
+}
+
+void ZentMain::progress(int done, int total) {
+    progress_->setRange(0, total);
+    progress_->setValue(done);
+    progress_->show();
+    // The download does not wait for events; let the window paint itself
+    // (its controls are disabled, so no click gets in).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ZentMain::message(const std::string& text) {
+    if (prompter_) return prompter_->message(text);
+    QMessageBox box(QMessageBox::NoIcon, kAppTitle, qs(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+std::optional<std::string> ZentMain::input(const std::string& prompt, const std::string& title,
+                                           const std::string& def) {
+    if (prompter_) return prompter_->input(prompt, title, def);
+    bool ok = false;
+    const QString answer = QInputDialog::getText(this, qs(title), qs(prompt), QLineEdit::Normal, qs(def), &ok);
+    if (!ok) return std::nullopt;
+    return answer.toStdString();
+}
+
+void ZentMain::runAmp(const std::function<void()>& op) {
+    // A transaction waits with events running; a click meanwhile must not
+    // start a second one on the same port.
+    if (ampBusy_) return;
+    ampBusy_ = true;
+    op();
+    ampBusy_ = false;
+}
+
+void ZentMain::runDownload(const std::function<void()>& op) {
+    if (ampBusy_) return;
+    downloading_ = true;
+    content_->setEnabled(false);
+    menuBar()->setEnabled(false);
+    runAmp(op);
+    progress_->hide();
+    content_->setEnabled(true);
+    menuBar()->setEnabled(true);
+    downloading_ = false;
+}
+
+void ZentMain::closeEvent(QCloseEvent* event) {
+    if (downloading_ || ampBusy_) {
+        event->ignore();
+        return;
+    }
+    comForm_->close();
+    QMainWindow::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+bool ZentMain::loadSetupFile(const QString& path) {
+    const files::LoadResult r = files::load_setup_file(path.toStdString(), rec);
+    if (!r.ok) {
+        message(r.message);
+        return false;
+    }
+    RedrawOverview();
+    {
+        const QSignalBlocker b1(optStereo_), b2(optDualLeft_), b3(optDualRight_);
+        optStereo_->setChecked(rec.mono_mode == MonoMode::Stereo);
+        optDualLeft_->setChecked(rec.mono_mode == MonoMode::DualLeft);
+        optDualRight_->setChecked(rec.mono_mode == MonoMode::DualRight);
+    }
+    lineLink_->setChecked(rec.line_link);
+    onLineLink(rec.line_link);
+    mainLink_->setChecked(rec.main_link);
+    onMainLink(rec.main_link);
+    // The delay sliders take the loaded delays with their rule: a side whose
+    // two delays exceed the limit is reduced, with its warning.
+    for (OutputControls& o : outs_) {
+        const int samples = stage::delay_field(rec, o.channel, o.side);
+        if (o.delay->value() != samples)
+            o.delay->setValue(samples);
+        else
+            checkDelayRule(o);
+        showDelay(o);
+    }
+    return true;
+}
+
+bool ZentMain::saveSetupFile(const QString& path) {
+    const std::string error = files::save_setup_file(path.toStdString(), rec);
+    if (!error.empty()) {
+        message(error);
+        return false;
+    }
+    return true;
+}
+
+bool ZentMain::readMeasurement(const QString& path) {
+    return files::import_measurement_file(path.toStdString(), rec).ok;
+}
+
+void ZentMain::onLoad() {
+    const QString path = QFileDialog::getOpenFileName(this, "Load", QString(), kSetupFilter);
+    if (!path.isEmpty()) loadSetupFile(path);
+}
+
+void ZentMain::onSave() {
+    QString path = QFileDialog::getSaveFileName(this, "Save", QString(), kSetupFilter, nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) return;
+    if (!path.endsWith(".dsp", Qt::CaseInsensitive)) path += ".dsp";
+    saveSetupFile(path);
+}
+
+void ZentMain::onReadAtb() {
+    const QString path = QFileDialog::getOpenFileName(this, "Read ATB", QString(), kAtbFilter);
+    if (path.isEmpty()) {
+        rec.Meas_Read = false;  // a cancelled import hides the measurement too
+        return;
+    }
+    readMeasurement(path);
+}
+
+void ZentMain::onPresetLock() {
+    runAmp([this] {
+        PresetForm form(amp_->GetPresetLockByte(), this);
+        if (form.exec() == QDialog::Accepted) amp_->SavePresetLockByte(form.lockByte());
+    });
+}
+
+}  // namespace zent::ui
