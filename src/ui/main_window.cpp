@@ -181,9 +181,9 @@ QWidget* ZentMain::buildTile(graphs::PictureWidget*& picture, const char* pictur
 QWidget* ZentMain::buildOutput(OutputControls& o, const QString& title, const QString& name) {
     auto* box = new QGroupBox(title);
     auto* g = new QGridLayout(box);
-    g->setContentsMargins(8, 6, 8, 6);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(4);
+    g->setContentsMargins(6, 2, 6, 2);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(1);
     const auto n = [&](const char* prefix, const char* suffix = "") {
         return (QString(prefix) + name + suffix).toLatin1();
     };
@@ -213,6 +213,7 @@ QWidget* ZentMain::buildOutput(OutputControls& o, const QString& title, const QS
     g->addWidget(new QLabel("ms", box), 1, 5);
     g->addWidget(o.mText, 2, 4);
     g->addWidget(new QLabel("m", box), 2, 5);
+    o.mText->setFixedWidth(o.msText->width());
 
     o.pol = new QCheckBox("Invert", box);
     o.pol->setObjectName(n("Check_", "_pol"));
@@ -360,21 +361,21 @@ QWidget* ZentMain::buildContent() {
 
     const auto channelOutputs = [&](int first, const char* linkName, QCheckBox*& link) {
         auto* w = new QWidget;
-        auto* l = new QGridLayout(w);
+        auto* l = new QVBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(6);
+        l->setSpacing(2);
         for (int i = 0; i < 2; ++i) {
             OutputControls& o = outs_[static_cast<std::size_t>(first + i)];
             const QString title = QString(o.channel == Channel::Main ? "Main " : "Line ") +
                                   (o.side == Side::Left ? "Left" : "Right");
-            l->addWidget(buildOutput(o, title, outputName(o.channel, o.side)), 0, i);
+            l->addWidget(buildOutput(o, title, outputName(o.channel, o.side)));
             connectOutput(o);
         }
-        link = new QCheckBox("Link Left & Right (L->R)", w);
+        link = new QCheckBox("Link Left && Right (L->R)", w);
         link->setObjectName(linkName);
         link->setToolTip("The right driver equalizer follows the left one");
-        l->addWidget(link, 1, 0, 1, 2);
-        l->setRowStretch(2, 1);
+        l->addWidget(link);
+        l->addStretch(1);
         return w;
     };
     g->addWidget(channelOutputs(0, "Check_Main_driver_link", mainLink_), 0, 5, Qt::AlignTop);
@@ -740,6 +741,7 @@ void ZentMain::set_status(const std::string& text, std::optional<link::StatusCol
         status_->setPalette(p);
     }
     status_->repaint();
+    emit statusChanged(status_->text());
 }
 
 void ZentMain::flash_status(const std::string& text) {

@@ -116,6 +116,10 @@ public:
     void set_product_text(const std::string& text) override;
     void show_volume(std::int16_t volume) override;
 
+signals:
+    // Every text the status field shows, in order.
+    void statusChanged(const QString& text);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -1,0 +1,204 @@
+// The main window's amplifier operations against the amplifier simulator on
+// a real pseudo-terminal: Connect, DSP Update, Preset Write, and what the
+// window shows when the amplifier stops acknowledging.
+// First: the fixture has a member named like Qt's "slots" keyword.
+#include "support/ampsim_fixture.h"
+
+#include <QAction>
+#include <QTest>
+
+#include "link/serial_port.h"
+#include "model/settings.h"
+#include "support/temp_dir.h"
+#include "tests/ui/main_window_support.h"
+
+using zent::test::AmpSim;
+using zent::test::TempDir;
+using zent::test::WindowUnderTest;
+
+namespace {
+
+// An amplifier that answers the status request with a product code the tool
+// does not know; the simulator only plays the known ones.
+class UnknownProductPort : public zent::link::SerialPort {
+public:
+    zent::link::OpenResult open(const std::string&, std::int32_t) override {
+        open_ = true;
+        return {};
+    }
+    void close() override { open_ = false; }
+    [[nodiscard]] bool is_open() const override { return open_; }
+    bool write(std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() >= 4 && bytes[3] == 200) {
+            zent::link::Bytes reply(25, 0);
+            reply[0] = 25;
+            reply[23] = 9;
+            pending_.insert(pending_.end(), reply.begin(), reply.end());
+        }
+        return open_;
+    }
+    [[nodiscard]] std::size_t bytes_available() override { return pending_.size(); }
+    zent::link::Bytes read_all() override { return std::exchange(pending_, {}); }
+    void discard_input() override { pending_.clear(); }
+    void discard_output() override {}
+    zent::link::WaitResult wait_readable(zent::link::Clock::time_point, bool) override {
+        return pending_.empty() ? zent::link::WaitResult::Timeout : zent::link::WaitResult::Data;
+    }
+
+private:
+    bool open_ = false;
+    zent::link::Bytes pending_;
+};
+
+std::string iniValue(const TempDir& dir, const char* section, const char* key) {
+    zent::Settings s(dir.file("setup.ini"));
+    return s.ReadIniValue(section, key, "");
+}
+
+}  // namespace
+
+class MainWindowAmplifier : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectIdentifiesTheProduct_data() {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("iniName");
+        QTest::addColumn<bool>("ir");
+        QTest::newRow("2") << "2" << "Corv. mk III" << "Corvanne Mk.III" << true;
+        QTest::newRow("3") << "3" << "RQX 740" << "RQX740" << false;
+        QTest::newRow("5") << "5" << "RQXI 740" << "RQXI 740" << false;
+    }
+
+    void connectIdentifiesTheProduct() {
+        QFETCH(QString, product);
+        QFETCH(QString, shown);
+        QFETCH(QString, iniName);
+        QFETCH(bool, ir);
+        AmpSim sim({"--product", product.toStdString()});
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        QVERIFY(t.get<QAction>("COM1")->isVisible());  // the probe found the port
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.edit("Text_product")->text(), shown);
+        QCOMPARE(t.edit("Text_serstat")->text(), QString("OK"));
+        QVERIFY(t.statuses.contains(shown));
+        QVERIFY(t.window->connected());
+        QCOMPARE(t.window->mod.ProductCode, product.toInt());
+        QVERIFY(t.button("Serial_load")->isEnabled());
+        QVERIFY(t.check("Checkmute_line_left")->isEnabled());
+        QCOMPARE(t.get<QAction>("IRcnt")->isEnabled(), ir);
+        QCOMPARE(iniValue(dir, "Kestrova DSP", "Product"), product.toStdString());
+        QCOMPARE(iniValue(dir, "Kestrova DSP", "DSP connected"), iniName.toStdString());
+        QVERIFY(t.prompter.messages.isEmpty());
+    }
+
+    void connectToAnUnknownProductStaysNotConnected() {
+        TempDir dir;
+        UnknownProductPort port;
+        WindowUnderTest t(dir, "/dev/unknown-amp", &port);
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.edit("Text_product")->text(), QString("Not known"));
+        QCOMPARE(t.edit("Text_serstat")->text(), QString("OK"));
+        QVERIFY(!t.window->connected());
+        QCOMPARE(t.window->mod.ProductCode, 0);
+        QVERIFY(!t.button("Serial_load")->isEnabled());
+        QCOMPARE(iniValue(dir, "Kestrova DSP", "Product"), std::string("0"));
+        QCOMPARE(iniValue(dir, "Kestrova DSP", "DSP connected"), std::string("None"));
+    }
+
+    void connectWithoutAnswerSaysSo() {
+        AmpSim sim({"--silent"});
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.edit("Text_serstat")->text(), QString("No legal response"));
+        QVERIFY(t.statuses.contains("Timeout"));
+        QVERIFY(!t.window->connected());
+    }
+
+    void dspUpdateWritesEverything() {
+        AmpSim sim;
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        QVERIFY(t.window->connected());
+        t.bar("HScroll_main_left_delay")->setValue(256);
+        t.statuses.clear();
+        t.button("Serial_load")->click();
+        const QStringList order{"writing global Eq's", "writing crossovers", "writing Main driver Eq's",
+                                "writing Line driver Eq's", "writing Main Voice Eq's", "writing Gain & delay",
+                                "writing done", "Mute off"};
+        qsizetype at = 0;
+        for (const QString& s : order) {
+            at = t.statuses.indexOf(s, at);
+            QVERIFY2(at >= 0, qPrintable("missing or out of order: " + s));
+        }
+        QCOMPARE(t.statuses.last(), QString("Mute off"));
+        QVERIFY(t.prompter.messages.isEmpty());
+        // The delay reached the amplifier (samples / 128 on the wire).
+        const auto delay = sim.state().slot("work", "delay", 0, 250);
+        QCOMPARE(delay.size(), std::size_t(3));
+        QCOMPARE(delay[0], 2.0);
+        QVERIFY(t.button("Serial_load")->isEnabled());  // the window takes input again
+    }
+
+    void presetWriteProgramsThePreset() {
+        AmpSim sim;
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        t.statuses.clear();
+        t.prompter.answers.push_back("3");
+        t.button("Preset_load")->click();
+        QCOMPARE(t.prompter.prompts, QStringList{"Enter Preset position to overwrite:"});
+        QVERIFY(t.statuses.contains("writing done"));
+        QVERIFY(t.statuses.contains("Preset 3 selected"));
+        QCOMPARE(t.statuses.last(), QString("Mute off"));
+        QCOMPARE(t.window->rec.preset, 3);
+        QVERIFY(!sim.state().slot("preset3", "delay", 1, 250).empty());
+    }
+
+    void downloadsAbortWhenTheAmplifierStopsAcknowledging_data() {
+        QTest::addColumn<bool>("preset");
+        QTest::newRow("DSP Update") << false;
+        QTest::newRow("Preset Write") << true;
+    }
+
+    void downloadsAbortWhenTheAmplifierStopsAcknowledging() {
+        QFETCH(bool, preset);
+        AmpSim sim({"--no-ack-after", "5"});
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        QVERIFY(t.window->connected());
+        t.statuses.clear();
+        if (preset) t.prompter.answers.push_back("2");
+        t.button(preset ? "Preset_load" : "Serial_load")->click();
+        QVERIFY(t.statuses.contains("Comm timeout"));
+        QVERIFY(t.statuses.contains("Programming aborted"));
+        QVERIFY(!t.statuses.contains("writing done"));
+        if (!preset) QCOMPARE(t.statuses.last(), QString("Programming aborted"));
+        QVERIFY(t.button("Serial_load")->isEnabled());
+    }
+
+    void gainAndMuteAreSentWhileConnected() {
+        AmpSim sim;
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        zent::test::typeInto(t.edit("txt_line_left_gain"), "-6");
+        auto slot = sim.state().slot("work", "mix", 0, 151);
+        QCOMPARE(slot.size(), std::size_t(1));
+        QVERIFY(std::abs(slot[0] - 0.501187) < 1e-6);
+        t.check("Checkmute_line_left")->click();
+        QCOMPARE(sim.state().slot("work", "mix", 0, 151).at(0), 0.0);
+        t.bar("HScroll_Vol")->setValue(999);
+        QCOMPARE(t.edit("Text_Vol")->text(), QString("99.9"));
+        QCOMPARE(sim.state().setting("volume"), 999);
+    }
+};
+
+QTEST_MAIN(MainWindowAmplifier)
+#include "main_window_amp_test.moc"
