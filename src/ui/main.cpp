@@ -11,6 +11,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -82,6 +84,15 @@ std::uint8_t remembered_port(zent::Settings& settings) {
     return (port == 0 || port > 16) ? 1 : port;
 }
 
+// The settings file lives beside the program in a build tree. An installed
+// program (its desktop entry installed beside it) keeps them in the user's
+// configuration folder, even when it could write to its own folder.
+QString program_dir_for_settings() {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(bin.filePath("../share/applications/zentdsp.desktop"))) return {};
+    return bin.path();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +101,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Zent DSP");
     QApplication::setApplicationVersion(ZENT_VERSION);
     QApplication::setDesktopFileName("zentdsp");
+    QApplication::setWindowIcon(QIcon::fromTheme("zentdsp", QIcon(":/zentdsp.svg")));
     // Numbers in files and on the wire use "."; the windows show the user's
     // separator themselves.
     std::setlocale(LC_NUMERIC, "C");
@@ -106,7 +118,7 @@ int main(int argc, char** argv) {
     parser.addOption(product);
     parser.process(app);
 
-    const std::string dir = zent::default_settings_dir(QCoreApplication::applicationDirPath().toStdString());
+    const std::string dir = zent::default_settings_dir(program_dir_for_settings().toStdString());
     zent::ui::MainWindowOptions options;
     options.settings_path = dir + "/setup.ini";
     options.log_path = dir + "/Log.txt";
