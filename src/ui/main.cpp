@@ -15,12 +15,15 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <clocale>
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "link/port_map.h"
 #include "model/numbers.h"
@@ -84,6 +87,32 @@ std::uint8_t remembered_port(zent::Settings& settings) {
     return (port == 0 || port > 16) ? 1 : port;
 }
 
+// SIGTERM, SIGINT and SIGHUP end the tool as "&Close" does, so that the
+// simulator and its folder are cleaned up. The handler only writes a byte;
+// the event loop reads it.
+int g_signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+    const char b = 1;
+    [[maybe_unused]] const auto n = ::write(g_signal_pipe[1], &b, 1);
+}
+
+void quit_on_signals(QApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char b = 0;
+        [[maybe_unused]] const auto n = ::read(g_signal_pipe[0], &b, 1);
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
 // The settings file lives beside the program in a build tree. An installed
 // program (its desktop entry installed beside it) keeps them in the user's
 // configuration folder, even when it could write to its own folder.
@@ -117,6 +146,7 @@ int main(int argc, char** argv) {
     parser.addOption(simulator);
     parser.addOption(product);
     parser.process(app);
+    quit_on_signals(app);
 
     const std::string dir = zent::default_settings_dir(program_dir_for_settings().toStdString());
     zent::ui::MainWindowOptions options;
