@@ -178,9 +178,12 @@ MeasurementParse parse_text_layout(std::string_view text) {
         const std::string_view line = trim(raw);
         if (line.empty() || line.front() == '*' || line.front() == '#') continue;
 
+        // Column headings: before the first point, a line that cannot start a number.
+        const char c = line.front();
+        const bool number_like = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (pts.freq.empty() && !number_like) continue;
+
         const auto fields = split_line(line);
-        const bool numeric_start = file_number(fields.front()).has_value();
-        if (pts.freq.empty() && !numeric_start) continue;  // column headings
 
         const std::string where = "line " + std::to_string(line_no) + ": ";
         if (fields.size() < 2 || fields.size() > 3)
