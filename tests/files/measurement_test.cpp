@@ -1,6 +1,7 @@
 #include "files/measurement.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -141,17 +142,24 @@ TEST(Measurement, FileImportReportsAMissingFile) {
     EXPECT_EQ(rec.Meas_Freq_P[1], 1000.5);
 }
 
-// The file's decimal point is "." whatever the locale the program runs in.
+// The file's decimal point is "." whatever the locale the program runs in
+// (a window program runs in the user's locale, where strtod may expect a
+// comma). A German locale is built into a temporary folder when none is
+// installed.
 TEST(Measurement, DecimalPointDoesNotDependOnTheLocale) {
-    const char* comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
     const std::string old = std::setlocale(LC_NUMERIC, nullptr);
-    const char* used = nullptr;
-    for (const char* l : comma_locales)
-        if (std::setlocale(LC_NUMERIC, l)) {
-            used = l;
-            break;
+    test::TempDir dir;
+    bool have = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (!have) {
+        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) {
+            ::setenv("LOCPATH", dir.path().c_str(), 1);
+            have = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+            ::unsetenv("LOCPATH");
         }
-    if (!used) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    if (!have) GTEST_SKIP() << "no locale with a decimal comma is available";
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     const auto r = parse_measurement("//VALUES\n1000.5,-3.25\n");
     std::setlocale(LC_NUMERIC, old.c_str());
     ASSERT_TRUE(r.ok) << r.message;
