@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 
 #include "files/atomic_write.h"
 
@@ -244,17 +243,12 @@ LoadResult import_measurement_text(std::string_view text, SetupRecord& rec) {
 LoadResult import_measurement_file(const std::string& path, SetupRecord& rec) {
     // A measurement of 1000 points is some tens of kilobytes; headers may be long.
     constexpr std::size_t kMaxBytes = 16u << 20;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    std::optional<std::string> text;
-    if (!ec && size <= kMaxBytes) text = read_whole_file(path, kMaxBytes);
-    if (!text) {
+    const FileBytes f = read_input_file(path, kMaxBytes);
+    if (!f.bytes) {
         rec.Meas_Read = false;
-        if (ec) return {false, kCannotImport + ec.message() + "."};
-        return {false, std::string(kCannotImport) +
-                           (size > kMaxBytes ? "it is far too large for a measurement." : "it cannot be opened.")};
+        return {false, kCannotImport + f.error + "."};
     }
-    return import_measurement_text(*text, rec);
+    return import_measurement_text(*f.bytes, rec);
 }
 
 }  // namespace zent::files

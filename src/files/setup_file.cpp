@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -342,13 +341,9 @@ std::string save_setup_file(const std::string& path, const SetupRecord& rec) {
 LoadResult load_setup_file(const std::string& path, SetupRecord& rec) {
     // Far above any real set-up file (4514 bytes for the defaults).
     constexpr std::size_t kMaxBytes = 16u << 20;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return {false, std::string(kCannotRead) + ec.message() + "."};
-    if (size > kMaxBytes) return {false, std::string(kCannotRead) + "it is far too large for a set-up file."};
-    const auto bytes = read_whole_file(path, kMaxBytes);
-    if (!bytes) return {false, std::string(kCannotRead) + "it cannot be opened."};
-    return decode_setup_file(*bytes, rec);
+    const FileBytes f = read_input_file(path, kMaxBytes);
+    if (!f.bytes) return {false, std::string(kCannotRead) + f.error + "."};
+    return decode_setup_file(*f.bytes, rec);
 }
 
 }  // namespace zent::files
