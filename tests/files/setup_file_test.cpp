@@ -247,7 +247,7 @@ TEST(SetupFile, WrongVersionIsRefusedWithItsMessage) {
         EXPECT_EQ(res.message, "File not valid for this version.");
         EXPECT_TRUE(r == before) << "version " << version;
     }
-    for (const std::string b : {std::string("\x11"), std::string("\x13garbage")}) {
+    for (const std::string& b : {std::string("\x11"), std::string("\x13garbage")}) {
         SetupRecord r = SetupRecord::defaults();
         EXPECT_EQ(decode_setup_file(b, r).message, "File not valid for this version.");
     }
