@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <sys/prctl.h>
 
 #include <CLI/CLI.hpp>
 
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     if (hangup_after >= 0) sim.hangup_after = hangup_after;
 
     install_signals();
+    // Wake-ups on the wire's deadlines, not up to the default 50 us after them.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     try {
         PtyDevice pty;
         Simulator simulator(sim, Amplifier(initial, f), pty);
