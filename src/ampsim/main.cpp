@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         ->group(faults);
     app.add_flag("--silent", silent, "Never answer")->group(faults);
     app.add_flag("--split", sim.split, "Send every reply in two pieces with a pause between")->group(faults);
-    app.add_option("--hangup-after", hangup_after, "Close the device when a frame comes in after the first N")
+    app.add_option("--hangup-after", hangup_after, "After N frames, remove the link and close the device as soon as anything more comes in")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N")
         ->group(faults);
