@@ -91,13 +91,15 @@ void Simulator::run(const volatile int& stop) {
             ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
             timeout = &ts;
         }
-        pollfd p{pty_.master(), static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0};
-        const int r = ::ppoll(&p, 1, timeout, &mask);
+        pollfd p[2] = {{pty_.master(), static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0},
+                       {pty_.close_watch(), POLLIN, 0}};
+        const int r = ::ppoll(p, pty_.close_watch() >= 0 ? 2 : 1, timeout, &mask);
         if (r < 0) {
             if (errno == EINTR) continue;
             throw sys_error("waiting on the device");
         }
-        if (r > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) != 0) receive(Clock::now());
+        if (r > 0 && (p[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) receive(Clock::now());
+        if (r > 0 && (p[1].revents & POLLIN) != 0) pty_.after_close();
     }
 }
 

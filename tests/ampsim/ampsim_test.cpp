@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include "ampsim/serial_peer.h"
 #include "support/ampsim_fixture.h"
@@ -247,6 +248,22 @@ TEST(AmpSim, SurvivesThePortBeingClosedAndReopened) {
         SerialPeer pc(amp.port());
         EXPECT_EQ(pc.exchange(kStatus, 25).size(), 25u);
     }
+}
+
+TEST(AmpSim, ExclusiveUseEndsWithTheProgramThatClaimedIt) {
+    // A serial library claims the device for itself (TIOCEXCL) and lifts the
+    // claim when it closes; a program that dies in between cannot lift it,
+    // and as the simulator keeps the device open the claim would outlive it.
+    AmpSim amp;
+    {
+        SerialPeer crashed(amp.port());
+        ASSERT_EQ(::ioctl(crashed.fd(), TIOCEXCL), 0);
+    }
+    SerialPeer next(amp.port());
+    EXPECT_EQ(next.exchange(kStatus, 25).size(), 25u);
+    int exclusive = -1;
+    ASSERT_EQ(::ioctl(next.fd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
 }
 
 TEST(AmpSim, PacesTheExchangeAtTheBaudRate) {
