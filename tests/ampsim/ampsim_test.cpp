@@ -278,6 +278,15 @@ TEST(AmpSim, PacesTheExchangeAtTheBaudRate) {
     const auto wire = std::chrono::microseconds(kFrames * (write.size() + 2) * 10 * 1'000'000 / 9600);
     EXPECT_GE(elapsed, wire);
     EXPECT_EQ(amp.recorded().size(), static_cast<std::size_t>(kFrames));
+
+    // A long reply is spread over its own wire time too, not handed over at once.
+    const auto byte_time = std::chrono::microseconds(10 * 1'000'000 / 9600);
+    const auto sent_at = std::chrono::steady_clock::now();
+    const Bytes reply = pc.exchange(kStatus, 25);
+    const auto complete_at = std::chrono::steady_clock::now();
+    ASSERT_EQ(reply.size(), 25u);
+    EXPECT_GE(complete_at - sent_at, 30 * byte_time);
+    EXPECT_GE(complete_at - pc.first_byte_at, 15 * byte_time);
 }
 
 TEST(AmpSim, EndsCleanlyAndRemovesItsLink) {
