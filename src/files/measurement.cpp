@@ -187,7 +187,7 @@ MeasurementParse parse_text_layout(std::string_view text) {
         const std::string where = "line " + std::to_string(line_no) + ": ";
         if (fields.size() < 2 || fields.size() > 3)
             return fail(where + "expected frequency, level and an optional phase, found " +
-                        std::to_string(fields.size()) + " fields.");
+                        std::to_string(fields.size()) + (fields.size() == 1 ? " field." : " fields."));
         for (std::string_view f : fields)
             if (!file_number(f)) return fail(where + quoted(f) + " is not a number.");
         if (pts.freq.size() >= static_cast<std::size_t>(kMaxMeasPoints))
