@@ -44,11 +44,11 @@ void add_file_commands(CLI::App& app) {
     imp->add_option("-o,--output", ia->out_path, "Set-up file to write (.dsp)")->required();
     imp->callback([ia] {
         constexpr std::size_t kMaxJson = 16u << 20;
-        const auto text = files::read_whole_file(ia->json_path, kMaxJson);
-        if (!text) throw Failure(ia->json_path + ": cannot be read.");
+        const files::FileBytes text = files::read_input_file(ia->json_path, kMaxJson);
+        if (!text.bytes) throw Failure(ia->json_path + ": cannot be read: " + text.error + ".");
         // Parameters left out of the JSON keep the start-up defaults.
         SetupRecord rec = SetupRecord::defaults();
-        const files::LoadResult r = files::setup_from_json(*text, rec);
+        const files::LoadResult r = files::setup_from_json(*text.bytes, rec);
         if (!r.ok) throw Failure(ia->json_path + ": " + r.message);
         dsp::design_all(rec, 0);
         if (const std::string error = files::save_setup_file(ia->out_path, rec); !error.empty()) throw Failure(error);

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 
 #include "files/atomic_write.h"
 
@@ -178,14 +177,17 @@ MeasurementParse parse_text_layout(std::string_view text) {
         const std::string_view line = trim(raw);
         if (line.empty() || line.front() == '*' || line.front() == '#') continue;
 
+        // Column headings: before the first point, a line that cannot start a number.
+        const char c = line.front();
+        const bool number_like = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (pts.freq.empty() && !number_like) continue;
+
         const auto fields = split_line(line);
-        const bool numeric_start = file_number(fields.front()).has_value();
-        if (pts.freq.empty() && !numeric_start) continue;  // column headings
 
         const std::string where = "line " + std::to_string(line_no) + ": ";
         if (fields.size() < 2 || fields.size() > 3)
             return fail(where + "expected frequency, level and an optional phase, found " +
-                        std::to_string(fields.size()) + " fields.");
+                        std::to_string(fields.size()) + (fields.size() == 1 ? " field." : " fields."));
         for (std::string_view f : fields)
             if (!file_number(f)) return fail(where + quoted(f) + " is not a number.");
         if (pts.freq.size() >= static_cast<std::size_t>(kMaxMeasPoints))
@@ -241,17 +243,12 @@ LoadResult import_measurement_text(std::string_view text, SetupRecord& rec) {
 LoadResult import_measurement_file(const std::string& path, SetupRecord& rec) {
     // A measurement of 1000 points is some tens of kilobytes; headers may be long.
     constexpr std::size_t kMaxBytes = 16u << 20;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    std::optional<std::string> text;
-    if (!ec && size <= kMaxBytes) text = read_whole_file(path, kMaxBytes);
-    if (!text) {
+    const FileBytes f = read_input_file(path, kMaxBytes);
+    if (!f.bytes) {
         rec.Meas_Read = false;
-        if (ec) return {false, kCannotImport + ec.message() + "."};
-        return {false, std::string(kCannotImport) +
-                           (size > kMaxBytes ? "it is far too large for a measurement." : "it cannot be opened.")};
+        return {false, kCannotImport + f.error + "."};
     }
-    return import_measurement_text(*text, rec);
+    return import_measurement_text(*f.bytes, rec);
 }
 
 }  // namespace zent::files

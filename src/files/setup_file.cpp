@@ -4,9 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "files/atomic_write.h"
 
@@ -198,21 +198,22 @@ CoefTable read_table(Reader& in, const ArrayField& f) {
     const DimEntry first = read_dim(in, f);
     const DimEntry second = read_dim(in, f);
     // The section entry comes first; other writers list the two entries the
-    // other way round. The tables are never square (positions 0..5 against
-    // the sections), so the entries tell which is which. The elements are in
-    // the same order either way: the section index varies fastest.
+    // other way round. The tables are never square: the positions entry is
+    // 0..5 (6 elements from 0) and the sections entry is not, so the entries
+    // tell which is which. The elements are in the same order either way:
+    // the section index varies fastest.
     auto fits = [&](const DimEntry& sec, const DimEntry& pos) {
         return sec.covers(f.first, f.last) && pos.covers(1, 5);
     };
+    auto is_positions = [](const DimEntry& e) { return e.count == 6 && e.lower == 0; };
+    const bool swapped_entries = is_positions(first) && !is_positions(second);
+    const bool written_order = is_positions(second) && !is_positions(first);
     DimEntry sec = first, pos = second;
-    if (!fits(first, second)) {
-        if (!fits(second, first))
-            throw Fail{array_label(f) + " has " + range_text(first) + " by " + range_text(second) +
-                       ", which does not cover sections " + std::to_string(f.first) + " to " +
-                       std::to_string(f.last) + " with coefficient positions 1 to 5."};
-        sec = second;
-        pos = first;
-    }
+    if (swapped_entries || (!written_order && !fits(first, second) && fits(second, first))) std::swap(sec, pos);
+    if (!fits(sec, pos))
+        throw Fail{array_label(f) + " has " + range_text(first) + " by " + range_text(second) +
+                   ", which does not cover sections " + std::to_string(f.first) + " to " +
+                   std::to_string(f.last) + " with coefficient positions 1 to 5."};
     CoefTable t;
     t.row_lower = static_cast<std::int32_t>(sec.lower);
     t.row_count = static_cast<std::int32_t>(sec.count);
@@ -340,13 +341,9 @@ std::string save_setup_file(const std::string& path, const SetupRecord& rec) {
 LoadResult load_setup_file(const std::string& path, SetupRecord& rec) {
     // Far above any real set-up file (4514 bytes for the defaults).
     constexpr std::size_t kMaxBytes = 16u << 20;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return {false, std::string(kCannotRead) + ec.message() + "."};
-    if (size > kMaxBytes) return {false, std::string(kCannotRead) + "it is far too large for a set-up file."};
-    const auto bytes = read_whole_file(path, kMaxBytes);
-    if (!bytes) return {false, std::string(kCannotRead) + "it cannot be opened."};
-    return decode_setup_file(*bytes, rec);
+    const FileBytes f = read_input_file(path, kMaxBytes);
+    if (!f.bytes) return {false, std::string(kCannotRead) + f.error + "."};
+    return decode_setup_file(*f.bytes, rec);
 }
 
 }  // namespace zent::files

@@ -34,12 +34,13 @@ struct OutputRef {
     std::int16_t SetupRecord::*delay;
     bool SetupRecord::*pol;
     double gain_min;
+    double gain_max;
 };
 const OutputRef kOutputs[] = {
-    {"main_left", &SetupRecord::main_left_gain, &SetupRecord::main_left_delay, &SetupRecord::main_left_pol, kMainGainMin},
-    {"main_right", &SetupRecord::main_right_gain, &SetupRecord::main_right_delay, &SetupRecord::main_right_pol, kMainGainMin},
-    {"line_left", &SetupRecord::line_left_gain, &SetupRecord::line_left_delay, &SetupRecord::line_left_pol, kLineGainMin},
-    {"line_right", &SetupRecord::line_right_gain, &SetupRecord::line_right_delay, &SetupRecord::line_right_pol, kLineGainMin},
+    {"main_left", &SetupRecord::main_left_gain, &SetupRecord::main_left_delay, &SetupRecord::main_left_pol, kMainGainMin, kMainGainMax},
+    {"main_right", &SetupRecord::main_right_gain, &SetupRecord::main_right_delay, &SetupRecord::main_right_pol, kMainGainMin, kMainGainMax},
+    {"line_left", &SetupRecord::line_left_gain, &SetupRecord::line_left_delay, &SetupRecord::line_left_pol, kLineGainMin, kLineGainMax},
+    {"line_right", &SetupRecord::line_right_gain, &SetupRecord::line_right_delay, &SetupRecord::line_right_pol, kLineGainMin, kLineGainMax},
 };
 
 struct EqRef {
@@ -114,9 +115,9 @@ class Obj {
 public:
     Obj(const Json& j, std::string where, std::initializer_list<const char*> keys) : j_(j), where_(std::move(where)) {
         if (!j.is_object()) throw Bad{where_ + " must be an object."};
-        for (const auto& [k, v] : j.items()) {
-            (void)v;
-            if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; }))
+        for (const auto& item : j.items()) {
+            const std::string& k = item.key();
+            if (std::none_of(keys.begin(), keys.end(), [&k](const char* a) { return k == a; }))
                 throw Bad{where_ + ": unknown key \"" + k + "\"."};
         }
     }
@@ -237,7 +238,7 @@ void read_all(const Json& root, SetupRecord& r) {
             const Json* v = o.find(out.key);
             if (!v) continue;
             const Obj one(*v, std::string("outputs.") + out.key, {"gain_dB", "delay_samples", "polarity_inverted"});
-            one.number("gain_dB", out.gain_min, kMainGainMax, r.*out.gain);
+            one.number("gain_dB", out.gain_min, out.gain_max, r.*out.gain);
             one.whole("delay_samples", 0, kMaxDelay, r.*out.delay);
             one.boolean("polarity_inverted", r.*out.pol);
         }
