@@ -39,8 +39,8 @@ struct Picture {
     std::vector<Item> items;
 
     void clear() { items.clear(); }
-    void line(double x1, double y1, double x2, double y2, Rgb c, int width = 1) {
-        items.emplace_back(Line{x1, y1, x2, y2, c, width});
+    void line(double x1, double y1, double x2, double y2, Rgb c, int pen_width = 1) {
+        items.emplace_back(Line{x1, y1, x2, y2, c, pen_width});
     }
     void dot(double x, double y, Rgb c) { items.emplace_back(Dot{x, y, c}); }
     void text(double x, double y, std::string t, Rgb c) { items.emplace_back(Text{x, y, std::move(t), c}); }
