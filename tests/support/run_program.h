@@ -1,0 +1,38 @@
+// Runs one of the built programs the way a script would and captures what it
+// printed and its exit status.
+#pragma once
+
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace zent::test {
+
+struct ProgramResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline ProgramResult run_program(const std::string& program, const std::vector<std::string>& args) {
+    TempDir dir;
+    std::string cmd = shell_quote(program);
+    for (const auto& a : args) cmd += " " + shell_quote(a);
+    cmd += " </dev/null >" + shell_quote(dir.file("out")) + " 2>" + shell_quote(dir.file("err"));
+    const int raw = std::system(cmd.c_str());
+    ProgramResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file(dir.file("out"));
+    r.err = read_file(dir.file("err"));
+    return r;
+}
+
+}  // namespace zent::test
