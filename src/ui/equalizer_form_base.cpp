@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphs/graphs.h"
 #include "ui/editor_graph.h"
 #include "ui/editor_widgets.h"
 #include "ui/window_frame.h"
@@ -153,9 +154,11 @@ void EqualizerFormBase::copyLeftToRight() {
 }
 
 graphs::Picture EqualizerFormBase::drawGraph(int top, int bottom) {
-    (void)top;
-    (void)bottom;
-    return {};
+    const graphs::EqWindow window = block_ == dsp::EqBlock::Global       ? graphs::EqWindow::Global
+                                    : block_ == dsp::EqBlock::MainDriver ? graphs::EqWindow::MainDriver
+                                                                         : graphs::EqWindow::LineDriver;
+    return graphs::draw_eq_graph(window, *arrays().table, current_, top, bottom, rec_.Fs,
+                                 graphs::measurement_of(rec_));
 }
 
 }  // namespace zent::ui

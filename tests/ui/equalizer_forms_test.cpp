@@ -12,6 +12,10 @@
 #include "editor_test_support.h"
 #include "ui/equalizer_line_form.h"
 #include "ui/equalizer_main_form.h"
+#include "graphs/graphs.h"
+#include "graphs/qt/export.h"
+#include "graphs/qt/picture_widget.h"
+#include "ui/editor_graph.h"
 #include "ui/global_equalizer_form.h"
 
 using namespace zent;
@@ -324,6 +328,44 @@ private slots:
         QVERIFY(global.findChild<QWidget*>("Cmd_Copy_LR") == nullptr);
         QVERIFY(global.findChild<QWidget*>("Txt_Ch_Q_5") != nullptr);
         QVERIFY(global.findChild<QWidget*>("Txt_Ch_Q_6") == nullptr);
+    }
+
+    void graphFollowsEditsAndReadsOutClicks() {
+        SetupRecord rec = designedRecord();
+        ModuleValues mod;
+        GlobalEqualizerform form(rec, mod);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* pct = child<graphs::PictureWidget>(form, "Pct_Eq");
+        auto drawnNow = [&] {
+            return graphs::draw_eq_graph(graphs::EqWindow::Global, rec.Eq_glob_v, form.currentSection(), 12,
+                                         rec.GlobalEq_bot, rec.Fs, graphs::measurement_of(rec));
+        };
+        QCOMPARE(pct->picture().items.size(), drawnNow().items.size());
+
+        child<QComboBox>(form, "Combo_Eq_Ch_3")->setCurrentIndex(1);
+        zent::test::typeAndEnter(child<QLineEdit>(form, "Txt_Ch_G_3"), "9");
+        QCOMPARE(form.currentSection(), 3);
+        QCOMPARE(graphs::picture_to_svg(pct->picture()), graphs::picture_to_svg(drawnNow()));
+
+        // A left click reads out frequency and level and marks the point.
+        auto* csx = child<QLineEdit>(form, "Text_cs_x");
+        auto* csy = child<QLineEdit>(form, "Text_cs_y");
+        form.graph()->pointAt(600, 200);
+        QCOMPARE(csx->text(), QString("10 Hz"));
+        QCOMPARE(csy->text(), QString("12 dB"));
+        const std::size_t marked = pct->picture().items.size();
+        QVERIFY(marked > drawnNow().items.size());
+        QTest::mouseClick(pct, Qt::LeftButton, {}, pct->toWidget(QPointF(6000, 3000)).toPoint());
+        QVERIFY(csx->text().endsWith(" Hz") && csx->text() != "10 Hz");
+        QVERIFY(csy->text().endsWith(" dB"));
+        QTest::mouseClick(pct, Qt::RightButton, {}, QPoint(5, 5));
+        QVERIFY(csx->text() != "10 Hz");
+
+        // A redraw empties the read-out.
+        child<QSlider>(form, "HScroll_Ch_Q_3")->setValue(20);
+        QVERIFY(csx->text().isEmpty() && csy->text().isEmpty());
+        QCOMPARE(graphs::picture_to_svg(pct->picture()), graphs::picture_to_svg(drawnNow()));
     }
 
     void closeKeepsEverything() {

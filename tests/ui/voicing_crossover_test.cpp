@@ -10,6 +10,9 @@
 #include "dsp/crossover.h"
 #include "dsp/voicing.h"
 #include "editor_test_support.h"
+#include "graphs/graphs.h"
+#include "graphs/qt/export.h"
+#include "graphs/qt/picture_widget.h"
 #include "ui/crossover_form.h"
 #include "ui/voicing_main_form.h"
 
@@ -142,6 +145,10 @@ private slots:
         QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
         QVERIFY(rec.Check_Invert_Cross);
         QCOMPARE(hint->text(), QString("remember to invert phase in Line or Main Channel DSP"));
+        // The graph now shows main minus line.
+        QCOMPARE(graphs::picture_to_svg(child<graphs::PictureWidget>(form, "Pct_Crossover")->picture()),
+                 graphs::picture_to_svg(graphs::draw_crossover_graph(rec.Cross_main_v, rec.Cross_line_v, true, 6,
+                                                                     rec.Cross_bot, rec.Fs)));
         check->setChecked(false);
         QVERIFY(!rec.Check_Invert_Cross);
         QVERIFY(hint->text().isEmpty());
