@@ -105,10 +105,16 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
     }
     side->addStretch(1);
 
+    // The controls beside the graph keep a fixed, narrow column.
+    auto* sideWidget = new QWidget(this);
+    sideWidget->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    sideWidget->setFixedWidth(250);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(view_, 0, Qt::AlignTop);
-    row->addLayout(side);
+    row->addWidget(sideWidget, 0, Qt::AlignTop);
+    row->addStretch(1);
 
     // The controls start from what the record holds.
     {
