@@ -20,15 +20,18 @@ struct Line {
     double x1, y1, x2, y2;
     Rgb color;
     int width = 1;
+    bool operator==(const Line&) const = default;
 };
 struct Dot {  // one pixel
     double x, y;
     Rgb color;
+    bool operator==(const Dot&) const = default;
 };
 struct Text {  // top-left corner at (x, y)
     double x, y;
     std::string text;
     Rgb color;
+    bool operator==(const Text&) const = default;
 };
 
 using Item = std::variant<Line, Dot, Text>;
@@ -37,6 +40,8 @@ struct Picture {
     double width = 0;   // twips
     double height = 0;  // twips
     std::vector<Item> items;
+
+    bool operator==(const Picture&) const = default;
 
     void clear() { items.clear(); }
     void line(double x1, double y1, double x2, double y2, Rgb c, int pen_width = 1) {
