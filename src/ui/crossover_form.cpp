@@ -88,7 +88,7 @@ Crossoverform::Crossoverform(SetupRecord& rec, const ModuleValues& mod, QWidget*
     dsp::update_line_coefs(rec_);
     dsp::update_main_coefs(rec_);
     graph_->redraw();
-    frame_ = installScrollFrame(this, content);
+    frame_ = install_scroll_frame(this, content);
 }
 
 QWidget* Crossoverform::buildChannel(Channel& ch, const QString& caption, const char* charName,

@@ -13,8 +13,10 @@
 #include "graphs/graphs.h"
 #include "graphs/qt/picture_widget.h"
 #include "ui/editor_rules.h"
+#include "ui/vector_state.h"
 
 namespace zent::ui {
+
 
 GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
     : QWidget(parent), setup_(std::move(setup)), drawer_(std::move(drawer)) {
@@ -140,6 +142,7 @@ const graphs::Picture& GraphPanel::picture() const { return view_->picture(); }
 void GraphPanel::addSideWidget(QWidget* w) { side_->insertWidget(side_->count() - 1, w); }
 
 void GraphPanel::redraw() {
+    clear_upper_vector_state();
     graphs::Picture pic = drawer_(setup_.top, *setup_.bottom);
     pic.width = setup_.width_twips;
     pic.height = setup_.height_twips;

@@ -14,20 +14,6 @@
 
 namespace zent::ui {
 
-ScrollFrame* installScrollFrame(QDialog* dialog, QWidget* content) {
-    auto* frame = new ScrollFrame(dialog);
-    frame->setContent(content);
-    frame->setMinimumSize(160, 120);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
-    const QSize size = frame->preferredWindowSize();
-    dialog->resize(size);
-    frame->resize(size);
-    frame->initialise();
-    return frame;
-}
-
 QPushButton* makeButton(const QString& name, const QString& caption, const QString& tip, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -106,7 +92,7 @@ EqualizerFormBase::EqualizerFormBase(SetupRecord& rec, const ModuleValues& mod, 
     column->addLayout(buttons);
 
     loadFromRecord();
-    frame_ = installScrollFrame(this, content);
+    frame_ = install_scroll_frame(this, content);
 }
 
 dsp::EqArrays EqualizerFormBase::arrays() { return dsp::eq_arrays(rec_, block_, right_); }

@@ -148,7 +148,7 @@ Voicingmainform::Voicingmainform(SetupRecord& rec, const ModuleValues& mod, QWid
     column->addLayout(buttons);
 
     edited();
-    frame_ = installScrollFrame(this, content);
+    frame_ = install_scroll_frame(this, content);
 }
 
 void Voicingmainform::edited() {

@@ -1,6 +1,8 @@
 // The equalizer windows driven through their real widgets: typed numbers,
 // sliders, type selectors, Copy L->R and the side a driver window edits.
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -107,6 +109,23 @@ private slots:
         zent::test::typeAndEnter(box, "3");
         QVERIFY(form.isVisible());
         QCOMPARE(rec.Eq_glob_gain_v[0], 3.0);
+    }
+
+    void pastedTextIsFilteredLikeTypedKeys() {
+        SetupRecord rec = designedRecord();
+        ModuleValues mod;
+        GlobalEqualizerform form(rec, mod);
+        auto* freq = child<QLineEdit>(form, "Txt_Ch_Fr_0");
+        auto* gain = child<QLineEdit>(form, "Txt_Ch_G_0");
+        QGuiApplication::clipboard()->setText("-4a.5 dB");
+        for (QLineEdit* box : {freq, gain}) {
+            box->clear();
+            box->paste();
+        }
+        QCOMPARE(freq->text(), QString("45"));
+        QCOMPARE(gain->text(), QString("-4.5"));
+        QTest::keyClick(gain, Qt::Key_Return);
+        QCOMPARE(rec.Eq_glob_gain_v[0], -4.5);
     }
 
     void frequencySliderArrowStep_data() {

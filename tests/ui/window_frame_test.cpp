@@ -1,5 +1,8 @@
 // The scroll frame: its rules on plain numbers, then the same rules applied
 // to a real frame widget.
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -119,6 +122,35 @@ private slots:
         frame.resize(1000, 800);
         QVERIFY(!h->isVisible() && !v->isVisible() && !filler->isVisible());
         QCOMPARE(content->pos(), QPoint(0, 0));
+    }
+
+    void installedFrameShowsAllContentWithoutBars_data() {
+        QTest::addColumn<bool>("mainWindow");
+        QTest::newRow("dialog") << false;
+        QTest::newRow("main window with a menu bar") << true;
+    }
+    void installedFrameShowsAllContentWithoutBars() {
+        QFETCH(bool, mainWindow);
+        std::unique_ptr<QWidget> window;
+        if (mainWindow) {
+            auto* w = new QMainWindow;
+            w->menuBar()->addMenu("File");
+            window.reset(w);
+        } else {
+            window = std::make_unique<QDialog>();
+        }
+        auto* content = new QWidget;
+        content->setMinimumSize(300, 200);
+        ScrollFrame* frame = install_scroll_frame(window.get(), content);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(frame->size(), QSize(300, 200));
+        QVERIFY(!frame->horizontalBar()->isVisible());
+        QVERIFY(!frame->verticalBar()->isVisible());
+        QVERIFY(!frame->filler()->isVisible());
+        // Shrinking the window brings the bars.
+        window->resize(window->width() - 100, window->height() - 50);
+        QVERIFY(frame->horizontalBar()->isVisible() && frame->verticalBar()->isVisible());
     }
 };
 
