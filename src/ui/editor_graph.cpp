@@ -41,6 +41,7 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
     yrangeText_ = new QLineEdit(rangeBox);
     yrangeText_->setObjectName("Txt_Yrange");
     yrangeText_->setReadOnly(true);
+    yrangeText_->setFocusPolicy(Qt::NoFocus);
     yrangeText_->setMaximumWidth(60);
     yrangeText_->setAlignment(Qt::AlignRight);
     rangeLayout->addWidget(yrange_, 0, Qt::AlignHCenter);
@@ -62,6 +63,7 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
         measText_ = new QLineEdit(measBox);
         measText_->setObjectName("Txt_measrange");
         measText_->setReadOnly(true);
+        measText_->setFocusPolicy(Qt::NoFocus);
         measText_->setMaximumWidth(60);
         measText_->setAlignment(Qt::AlignRight);
         measLayout->addWidget(measbar_, 0, Qt::AlignHCenter);
@@ -80,6 +82,7 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
         csy_->setObjectName("Text_cs_y");
         for (QLineEdit* e : {csx_, csy_}) {
             e->setReadOnly(true);
+            e->setFocusPolicy(Qt::ClickFocus);
             e->setToolTip("Click mouse over graph to show value");
         }
         grid->addWidget(new QLabel("Pointer Freq", pointer), 0, 0);

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -75,6 +76,15 @@ EqualizerFormBase::EqualizerFormBase(SetupRecord& rec, const ModuleValues& mod, 
     sectionRow->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
+    if (block != dsp::EqBlock::Global) {
+        // The side being edited, also where the window has no title bar.
+        auto* sideLabel = new QLabel(right_ ? "Right channel" : "Left channel", content);
+        sideLabel->setObjectName("Label_Side");
+        QFont f = sideLabel->font();
+        f.setBold(true);
+        sideLabel->setFont(f);
+        buttons->addWidget(sideLabel);
+    }
     buttons->addStretch(1);
     if (block != dsp::EqBlock::Global) {
         QPushButton* copy =
