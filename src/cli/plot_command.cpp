@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -100,6 +101,12 @@ void run_plot(const PlotOptions& o) {
     // never shown, so the offscreen platform serves when none is chosen.
     std::unique_ptr<QGuiApplication> gui;
     if (png && !QGuiApplication::instance()) {
+        // A command line has no session: the note about a missing runtime
+        // folder is noise on stderr, every other message still shows.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+            if (type == QtWarningMsg && msg.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+            std::fputs(qPrintable(qFormatLogMessage(type, context, msg) + QLatin1Char('\n')), stderr);
+        });
         if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "zentdsp-cli";
