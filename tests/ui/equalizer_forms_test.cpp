@@ -109,6 +109,12 @@ private slots:
         zent::test::typeAndEnter(box, "3");
         QVERIFY(form.isVisible());
         QCOMPARE(rec.Eq_glob_gain_v[0], 3.0);
+
+        // A key without Enter changes nothing yet, but makes that section current.
+        const SetupRecord before = rec;
+        QTest::keyClick(child<QLineEdit>(form, "Txt_Ch_Q_4"), Qt::Key_5);
+        QCOMPARE(form.currentSection(), 4);
+        QVERIFY(rec == before);
     }
 
     void pastedTextIsFilteredLikeTypedKeys() {
