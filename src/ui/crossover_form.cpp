@@ -13,6 +13,7 @@
 #include "dsp/coef_updates.h"
 #include "dsp/crossover.h"
 #include "model/numbers.h"
+#include "graphs/graphs.h"
 #include "ui/editor_graph.h"
 #include "ui/editor_widgets.h"
 #include "ui/equalizer_form_base.h"
@@ -38,7 +39,7 @@ Crossoverform::Crossoverform(SetupRecord& rec, const ModuleValues& mod, QWidget*
     auto* content = new QWidget;
     GraphSetup gs;
     gs.picture_name = "Pct_Crossover";
-    gs.height_twips = 9000;
+    gs.height_twips = graphs::kCrossoverSize.height;
     gs.top = 6;
     gs.yrange_low = -66;
     gs.yrange_high = -6;
@@ -87,7 +88,7 @@ Crossoverform::Crossoverform(SetupRecord& rec, const ModuleValues& mod, QWidget*
     dsp::update_line_coefs(rec_);
     dsp::update_main_coefs(rec_);
     graph_->redraw();
-    frame_ = installScrollFrame(this, content);
+    frame_ = install_scroll_frame(this, content);
 }
 
 QWidget* Crossoverform::buildChannel(Channel& ch, const QString& caption, const char* charName,
@@ -173,10 +174,8 @@ void Crossoverform::recompute(const Channel& ch) {
 }
 
 graphs::Picture Crossoverform::drawGraph(int top, int bottom) const {
-    (void)top;
-    (void)bottom;
-    (void)mod_;
-    return {};
+    return graphs::draw_crossover_graph(rec_.Cross_main_v, rec_.Cross_line_v, rec_.Check_Invert_Cross, top, bottom,
+                                        rec_.Fs);
 }
 
 }  // namespace zent::ui

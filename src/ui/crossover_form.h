@@ -48,7 +48,7 @@ private:
     [[nodiscard]] graphs::Picture drawGraph(int top, int bottom) const;
 
     SetupRecord& rec_;
-    const ModuleValues& mod_;
+    [[maybe_unused]] const ModuleValues& mod_;  // crossovers use the record's Fs
     Channel main_{};
     Channel line_{};
     QCheckBox* invert_ = nullptr;

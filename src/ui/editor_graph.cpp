@@ -5,63 +5,26 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QLocale>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "graphs/graphs.h"
+#include "graphs/qt/picture_widget.h"
 #include "ui/editor_rules.h"
+#include "ui/vector_state.h"
 
 namespace zent::ui {
 
-// Shows a picture scaled to the widget and reports left clicks in twips.
-// Painting only replays the stored items; nothing is computed here.
-class PictureView : public QWidget {
-public:
-    PictureView(double w_twips, double h_twips, QWidget* parent) : QWidget(parent), w_(w_twips), h_(h_twips) {
-        // 18 twips per pixel keeps the graph readable and the window within a 1366x768 screen.
-        setFixedSize(static_cast<int>(w_twips / 18), static_cast<int>(h_twips / 18));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setCursor(Qt::CrossCursor);
-    }
-    graphs::Picture picture;
-    std::function<void(double, double)> onClick;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::black);
-        const double sx = width() / w_, sy = height() / h_;
-        for (const auto& item : picture.items) {
-            if (const auto* l = std::get_if<graphs::Line>(&item)) {
-                p.setPen(QPen(QColor(l->color.r, l->color.g, l->color.b), l->width));
-                p.drawLine(QPointF(l->x1 * sx, l->y1 * sy), QPointF(l->x2 * sx, l->y2 * sy));
-            } else if (const auto* d = std::get_if<graphs::Dot>(&item)) {
-                p.setPen(QColor(d->color.r, d->color.g, d->color.b));
-                p.drawPoint(QPointF(d->x * sx, d->y * sy));
-            } else if (const auto* t = std::get_if<graphs::Text>(&item)) {
-                p.setPen(QColor(t->color.r, t->color.g, t->color.b));
-                const QFontMetrics fm(p.font());
-                p.drawText(QPointF(t->x * sx, t->y * sy + fm.ascent()), QString::fromStdString(t->text));
-            }
-        }
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && onClick)
-            onClick(e->position().x() * w_ / width(), e->position().y() * h_ / height());
-    }
-
-private:
-    double w_, h_;
-};
 
 GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
     : QWidget(parent), setup_(std::move(setup)), drawer_(std::move(drawer)) {
-    view_ = new PictureView(setup_.width_twips, setup_.height_twips, this);
+    view_ = new graphs::PictureWidget(this);
     view_->setObjectName(setup_.picture_name);
-    view_->picture.width = setup_.width_twips;
-    view_->picture.height = setup_.height_twips;
+    // 18 twips a pixel keeps the graph readable and the window on a 1366 x 768 screen.
+    view_->setFixedSize(static_cast<int>(setup_.width_twips / 18), static_cast<int>(setup_.height_twips / 18));
+    view_->setCursor(Qt::CrossCursor);
 
     auto* side = new QVBoxLayout;
     side_ = side;
@@ -78,6 +41,7 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
     yrangeText_ = new QLineEdit(rangeBox);
     yrangeText_->setObjectName("Txt_Yrange");
     yrangeText_->setReadOnly(true);
+    yrangeText_->setFocusPolicy(Qt::NoFocus);
     yrangeText_->setMaximumWidth(60);
     yrangeText_->setAlignment(Qt::AlignRight);
     rangeLayout->addWidget(yrange_, 0, Qt::AlignHCenter);
@@ -99,6 +63,7 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
         measText_ = new QLineEdit(measBox);
         measText_->setObjectName("Txt_measrange");
         measText_->setReadOnly(true);
+        measText_->setFocusPolicy(Qt::NoFocus);
         measText_->setMaximumWidth(60);
         measText_->setAlignment(Qt::AlignRight);
         measLayout->addWidget(measbar_, 0, Qt::AlignHCenter);
@@ -117,6 +82,7 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
         csy_->setObjectName("Text_cs_y");
         for (QLineEdit* e : {csx_, csy_}) {
             e->setReadOnly(true);
+            e->setFocusPolicy(Qt::ClickFocus);
             e->setToolTip("Click mouse over graph to show value");
         }
         grid->addWidget(new QLabel("Pointer Freq", pointer), 0, 0);
@@ -144,10 +110,16 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
     }
     side->addStretch(1);
 
+    // The controls beside the graph keep a fixed, narrow column.
+    auto* sideWidget = new QWidget(this);
+    sideWidget->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    sideWidget->setFixedWidth(250);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(view_, 0, Qt::AlignTop);
-    row->addLayout(side);
+    row->addWidget(sideWidget, 0, Qt::AlignTop);
+    row->addStretch(1);
 
     // The controls start from what the record holds.
     {
@@ -162,25 +134,28 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
     }
     connect(yrange_, &QScrollBar::valueChanged, this, &GraphPanel::onYrange);
     if (measbar_) connect(measbar_, &QScrollBar::valueChanged, this, &GraphPanel::onMeasrange);
-    if (csx_) view_->onClick = [this](double x, double y) { pointAt(x, y); };
+    if (csx_)
+        connect(view_, &graphs::PictureWidget::pressed, this, [this](QPointF twips, Qt::MouseButton button) {
+            if (button == Qt::LeftButton) pointAt(twips.x(), twips.y());
+        });
 }
 
-const graphs::Picture& GraphPanel::picture() const { return view_->picture; }
+const graphs::Picture& GraphPanel::picture() const { return view_->picture(); }
 
 void GraphPanel::addSideWidget(QWidget* w) { side_->insertWidget(side_->count() - 1, w); }
 
 void GraphPanel::redraw() {
+    clear_upper_vector_state();
     graphs::Picture pic = drawer_(setup_.top, *setup_.bottom);
     pic.width = setup_.width_twips;
     pic.height = setup_.height_twips;
-    view_->picture = std::move(pic);
+    view_->setPicture(std::move(pic));
     if (csx_) csx_->clear();
     if (csy_) csy_->clear();
-    view_->update();
 }
 
 void GraphPanel::onYrange(int value) {
-    const int v = snap_to_six(value);
+    const int v = graphs::snap_yrange(value);
     if (v != value) {
         const QSignalBlocker b(yrange_);
         yrange_->setValue(v);
@@ -197,12 +172,15 @@ void GraphPanel::onMeasrange(int value) {
 }
 
 void GraphPanel::pointAt(double x, double y) {
-    (void)x;
-    (void)y;
-    // Filled in with the read-out of the graphs.
-    markerX_ = x;
-    markerY_ = y;
-    view_->update();
+    if (!csx_) return;
+    graphs::Picture pic = view_->picture();
+    const QString point = QLocale().decimalPoint();
+    const char separator = point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode()) : '.';
+    const auto readout = graphs::Pct_Eq_MouseDown(pic, marker_, 1, x, y, setup_.top, *setup_.bottom, separator);
+    if (!readout) return;
+    view_->setPicture(std::move(pic));
+    csx_->setText(QString::fromStdString(readout->freq_text));
+    csy_->setText(QString::fromStdString(readout->gain_text));
 }
 
 }  // namespace zent::ui

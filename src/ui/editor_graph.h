@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "graphs/picture.h"
+#include "graphs/graphs.h"
 
 class QLineEdit;
 class QScrollBar;
@@ -17,7 +17,11 @@ class QVBoxLayout;
 
 namespace zent::ui {
 
-class PictureView;
+}  // namespace zent::ui
+namespace zent::graphs {
+class PictureWidget;
+}
+namespace zent::ui {
 
 struct GraphSetup {
     QString picture_name;     // Pct_Eq, Pct_Voice, Pct_Crossover
@@ -47,7 +51,7 @@ public:
 
     [[nodiscard]] QScrollBar* yrangeBar() const { return yrange_; }
     [[nodiscard]] QScrollBar* measrangeBar() const { return measbar_; }
-    [[nodiscard]] PictureView* view() const { return view_; }
+    [[nodiscard]] graphs::PictureWidget* view() const { return view_; }
     [[nodiscard]] const graphs::Picture& picture() const;
 
     // Reads out frequency and level at a picture point (twips), as a left
@@ -63,7 +67,7 @@ private:
 
     GraphSetup setup_;
     GraphDrawer drawer_;
-    PictureView* view_ = nullptr;
+    graphs::PictureWidget* view_ = nullptr;
     QScrollBar* yrange_ = nullptr;
     QLineEdit* yrangeText_ = nullptr;
     QScrollBar* measbar_ = nullptr;
@@ -71,7 +75,7 @@ private:
     QLineEdit* csx_ = nullptr;
     QLineEdit* csy_ = nullptr;
     QVBoxLayout* side_ = nullptr;
-    double markerX_ = 0, markerY_ = 0;
+    graphs::Marker marker_;  // survives redraws, as the read-out expects
 };
 
 }  // namespace zent::ui

@@ -38,8 +38,6 @@ int frequency_small_step(double v) {
     return step < 1.0 ? 1 : static_cast<int>(round_half_even(step));
 }
 
-int snap_to_six(int value) { return 6 * static_cast<int>(std::floor(value / 6.0)); }
-
 std::string value_text(double value) { return number_text(value); }
 
 }  // namespace zent::ui

@@ -51,10 +51,6 @@ inline constexpr int kFrequencyLargeStep = 1000;
 inline constexpr int kGainLargeStep = 10;
 inline constexpr int kQLargeStep = 5;
 
-// A y-range scroll value put onto the 6 dB grid: the largest multiple of 6
-// not above it.
-[[nodiscard]] int snap_to_six(int value);
-
 // Display text of a value.
 [[nodiscard]] std::string value_text(double value);
 

@@ -31,7 +31,7 @@ EditorPrompts& defaultPrompts() {
 
 NumberBox::NumberBox(const NumberField& field, QWidget* parent) : QLineEdit(parent), field_(field) {
     setAlignment(Qt::AlignRight);
-    setMaximumWidth(80);
+    setMaximumWidth(64);
     connect(this, &QLineEdit::returnPressed, this, &NumberBox::commit);
     // Pasted or dropped text goes through the same filter as typed keys.
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -92,7 +92,7 @@ QSlider* makeSlider(const QString& objectName, int low, int high, int small_step
     s->setRange(low, high);
     s->setSingleStep(small_step);
     s->setPageStep(large_step);
-    s->setMinimumWidth(110);
+    s->setMinimumWidth(90);
     return s;
 }
 

@@ -2,30 +2,18 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "graphs/graphs.h"
 #include "ui/editor_graph.h"
 #include "ui/editor_widgets.h"
 #include "ui/window_frame.h"
 
 namespace zent::ui {
-
-ScrollFrame* installScrollFrame(QDialog* dialog, QWidget* content) {
-    auto* frame = new ScrollFrame(dialog);
-    frame->setContent(content);
-    frame->setMinimumSize(160, 120);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
-    const QSize size = frame->preferredWindowSize();
-    dialog->resize(size);
-    frame->resize(size);
-    frame->initialise();
-    return frame;
-}
 
 QPushButton* makeButton(const QString& name, const QString& caption, const QString& tip, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
@@ -88,6 +76,15 @@ EqualizerFormBase::EqualizerFormBase(SetupRecord& rec, const ModuleValues& mod, 
     sectionRow->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
+    if (block != dsp::EqBlock::Global) {
+        // The side being edited, also where the window has no title bar.
+        auto* sideLabel = new QLabel(right_ ? "Right channel" : "Left channel", content);
+        sideLabel->setObjectName("Label_Side");
+        QFont f = sideLabel->font();
+        f.setBold(true);
+        sideLabel->setFont(f);
+        buttons->addWidget(sideLabel);
+    }
     buttons->addStretch(1);
     if (block != dsp::EqBlock::Global) {
         QPushButton* copy =
@@ -105,7 +102,7 @@ EqualizerFormBase::EqualizerFormBase(SetupRecord& rec, const ModuleValues& mod, 
     column->addLayout(buttons);
 
     loadFromRecord();
-    frame_ = installScrollFrame(this, content);
+    frame_ = install_scroll_frame(this, content);
 }
 
 dsp::EqArrays EqualizerFormBase::arrays() { return dsp::eq_arrays(rec_, block_, right_); }
@@ -153,9 +150,11 @@ void EqualizerFormBase::copyLeftToRight() {
 }
 
 graphs::Picture EqualizerFormBase::drawGraph(int top, int bottom) {
-    (void)top;
-    (void)bottom;
-    return {};
+    const graphs::EqWindow window = block_ == dsp::EqBlock::Global       ? graphs::EqWindow::Global
+                                    : block_ == dsp::EqBlock::MainDriver ? graphs::EqWindow::MainDriver
+                                                                         : graphs::EqWindow::LineDriver;
+    return graphs::draw_eq_graph(window, *arrays().table, current_, top, bottom, rec_.Fs,
+                                 graphs::measurement_of(rec_));
 }
 
 }  // namespace zent::ui

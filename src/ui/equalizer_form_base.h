@@ -58,10 +58,6 @@ private:
     EditorPrompts* prompts_;
 };
 
-// Places `content` in a scroll frame filling `dialog`, sizes the dialog to
-// show all of it where the screen allows, and initialises the frame.
-ScrollFrame* installScrollFrame(QDialog* dialog, QWidget* content);
-
 // A push button that never acts as the dialog's default (Enter commits the
 // number boxes instead).
 QPushButton* makeButton(const QString& name, const QString& caption, const QString& tip, QWidget* parent);

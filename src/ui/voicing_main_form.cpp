@@ -14,6 +14,7 @@
 
 #include "dsp/coef_updates.h"
 #include "dsp/voicing.h"
+#include "graphs/graphs.h"
 #include "ui/editor_graph.h"
 #include "ui/editor_widgets.h"
 #include "ui/equalizer_form_base.h"
@@ -55,7 +56,7 @@ Voicingmainform::Voicingmainform(SetupRecord& rec, const ModuleValues& mod, QWid
     auto* content = new QWidget;
     GraphSetup gs;
     gs.picture_name = "Pct_Voice";
-    gs.height_twips = 9000;
+    gs.height_twips = graphs::kVoicingSize.height;
     gs.top = 6;
     gs.yrange_low = -18;
     gs.yrange_high = -6;
@@ -147,7 +148,7 @@ Voicingmainform::Voicingmainform(SetupRecord& rec, const ModuleValues& mod, QWid
     column->addLayout(buttons);
 
     edited();
-    frame_ = installScrollFrame(this, content);
+    frame_ = install_scroll_frame(this, content);
 }
 
 void Voicingmainform::edited() {
@@ -156,9 +157,7 @@ void Voicingmainform::edited() {
 }
 
 graphs::Picture Voicingmainform::drawGraph(int top, int bottom) const {
-    (void)top;
-    (void)bottom;
-    return {};
+    return graphs::draw_voicing_graph(rec_.Eq_mainvoice_v, top, bottom, rec_.Fs);
 }
 
 }  // namespace zent::ui

@@ -1,6 +1,8 @@
 #include "ui/window_frame.h"
 
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QVBoxLayout>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -32,6 +34,30 @@ FrameLayout frame_layout(const FrameInput& in) {
     out.filler = {in.inner_width - in.filler_width, in.inner_height - in.filler_height, in.filler_width,
                   in.filler_height};
     return out;
+}
+
+ScrollFrame* install_scroll_frame(QWidget* window, QWidget* content) {
+    auto* frame = new ScrollFrame(window);
+    frame->setContent(content);
+    frame->setMinimumSize(160, 120);
+    if (auto* main = qobject_cast<QMainWindow*>(window)) {
+        main->setCentralWidget(frame);
+    } else {
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(frame);
+    }
+    const QSize size = frame->preferredWindowSize();
+    window->resize(size);
+    window->layout()->activate();
+    // A menu or status bar takes room from the frame; the window grows by it.
+    const QSize chrome = (size - frame->size()).expandedTo(QSize(0, 0));
+    if (chrome != QSize(0, 0)) {
+        window->resize(size + chrome);
+        window->layout()->activate();
+    }
+    frame->initialise();
+    return frame;
 }
 
 namespace {

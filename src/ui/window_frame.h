@@ -94,4 +94,11 @@ private:
     QPoint saved_;
 };
 
+// Puts `content` into a new scroll frame that fills `window` (the central
+// widget of a QMainWindow, else the only item of a new layout), sizes the
+// window to show all of the content where the screen allows, and initialises
+// the frame as the end of the window's load. Call it once the content is
+// complete, since its size is fixed from then on.
+ScrollFrame* install_scroll_frame(QWidget* window, QWidget* content);
+
 }  // namespace zent::ui
