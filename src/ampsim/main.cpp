@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <sys/prctl.h>
 
 #include <CLI/CLI.hpp>
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
         ->group(faults);
     app.add_flag("--silent", silent, "Never answer")->group(faults);
     app.add_flag("--split", sim.split, "Send every reply in two pieces with a pause between")->group(faults);
-    app.add_option("--hangup-after", hangup_after, "Close the device when a frame comes in after the first N")
+    app.add_option("--hangup-after", hangup_after, "After N frames, remove the link and close the device as soon as anything more comes in")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N")
         ->group(faults);
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     if (hangup_after >= 0) sim.hangup_after = hangup_after;
 
     install_signals();
+    // Wake-ups on the wire's deadlines, not up to the default 50 us after them.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     try {
         PtyDevice pty;
         Simulator simulator(sim, Amplifier(initial, f), pty);

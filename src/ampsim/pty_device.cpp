@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,14 +46,28 @@ PtyDevice::PtyDevice() {
     }
     const int flags = ::fcntl(master_, F_GETFL);
     ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ >= 0 && ::inotify_add_watch(watch_, device_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::close(watch_);
+        watch_ = -1;
+    }
+}
+
+void PtyDevice::after_close() {
+    alignas(inotify_event) char buf[4096];
+    while (::read(watch_, buf, sizeof buf) > 0) {
+    }
+    if (slave_ >= 0) ::ioctl(slave_, TIOCNXCL);
 }
 
 PtyDevice::~PtyDevice() { close(); }
 
 void PtyDevice::close() {
+    if (watch_ >= 0) ::close(watch_);
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
-    slave_ = master_ = -1;
+    watch_ = slave_ = master_ = -1;
 }
 
 void make_link(const std::string& path, const std::string& target) {

@@ -21,6 +21,15 @@ public:
     // Closes both ends: the tool's open descriptor sees a hang-up.
     void close();
 
+    // Becomes readable whenever some program closes the device; -1 when the
+    // system cannot tell.
+    [[nodiscard]] int close_watch() const { return watch_; }
+    // Called when `close_watch` is readable: takes the events and lifts the
+    // exclusive use that a serial library may have claimed (TIOCEXCL). A
+    // program that ends without lifting it would otherwise lock everybody
+    // but root out of the device for as long as the simulator holds it open.
+    void after_close();
+
 private:
     int master_ = -1;
     // A descriptor of the device side held open for the simulator's whole
@@ -28,6 +37,7 @@ private:
     // has closed the port between two transactions.
     int slave_ = -1;
     std::string device_;
+    int watch_ = -1;
 };
 
 // Makes `path` a symbolic link to `target`. An existing symbolic link is

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -21,6 +22,8 @@ constexpr auto kSplitPause = 50ms;
 // A partial frame is given up after this much silence on the line, so that a
 // stray length byte cannot swallow the frames that follow it.
 constexpr auto kIdleGap = 100ms;
+// Reply bytes handed to the device together at most.
+constexpr std::size_t kTxGroup = 8;
 
 std::runtime_error sys_error(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -47,10 +50,15 @@ Simulator::Simulator(SimOptions options, Amplifier amp, PtyDevice& pty)
         record_ = std::fopen(options_.record.c_str(), "a");
         if (record_ == nullptr) throw sys_error("cannot open the record file " + options_.record);
     }
+    if (!options_.state.empty()) {
+        state_fd_ = ::open(options_.state.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (state_fd_ < 0) throw sys_error("cannot open the state file " + options_.state);
+    }
 }
 
 Simulator::~Simulator() {
     if (record_ != nullptr) std::fclose(record_);
+    if (state_fd_ >= 0) ::close(state_fd_);
 }
 
 void Simulator::run(const volatile int& stop) {
@@ -83,13 +91,15 @@ void Simulator::run(const volatile int& stop) {
             ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
             timeout = &ts;
         }
-        pollfd p{pty_.master(), static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0};
-        const int r = ::ppoll(&p, 1, timeout, &mask);
+        pollfd p[2] = {{pty_.master(), static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0},
+                       {pty_.close_watch(), POLLIN, 0}};
+        const int r = ::ppoll(p, pty_.close_watch() >= 0 ? 2 : 1, timeout, &mask);
         if (r < 0) {
             if (errno == EINTR) continue;
             throw sys_error("waiting on the device");
         }
-        if (r > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) != 0) receive(Clock::now());
+        if (r > 0 && (p[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) receive(Clock::now());
+        if (r > 0 && (p[1].revents & POLLIN) != 0) pty_.after_close();
     }
 }
 
@@ -156,14 +166,22 @@ Simulator::Clock::time_point Simulator::take_frames(Clock::time_point now) {
 }
 
 // Schedules a reply: byte i may leave once the line has had time to carry
-// bytes 0..i, so the tool never receives faster than the wire allows.
+// bytes 0..i, so the tool never receives faster than the wire allows. Bytes
+// are handed over in small groups, each when its last byte is due, as a UART
+// with a receive FIFO delivers them; that keeps the wake-ups per reply few.
 void Simulator::queue_reply(const Bytes& reply, Clock::time_point now) {
     auto t = std::max(now, tx_free_);
-    const std::size_t half = std::max<std::size_t>(1, reply.size() / 2);
+    const std::size_t half = options_.split ? std::max<std::size_t>(1, reply.size() / 2) : reply.size();
+    std::size_t group_start = tx_.size();
     for (std::size_t i = 0; i < reply.size(); ++i) {
-        if (options_.split && i == half) t += kSplitPause;
+        if (i == half) t += kSplitPause;
         t += byte_time_;
         tx_.push_back(TxByte{reply[i], t});
+        const bool group_ends = i + 1 == reply.size() || i + 1 == half || tx_.size() - group_start == kTxGroup;
+        if (group_ends) {
+            for (std::size_t j = group_start; j < tx_.size(); ++j) tx_[j].due = t;
+            group_start = tx_.size();
+        }
     }
     tx_free_ = t;
 }
@@ -194,16 +212,14 @@ void Simulator::record(const Bytes& frame) {
     std::fflush(record_);
 }
 
-// The state is written in full beside its final name and renamed over it, so
-// a reader always sees a complete file.
+// The state file is rewritten in place: replacing it by rename would make
+// the file system flush it to disk on every frame. A reader that reads after
+// the reply to its frame has come always sees the whole state.
 void Simulator::write_state() const {
-    if (options_.state.empty()) return;
-    const std::string tmp = options_.state + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "w");
-    if (f == nullptr) throw sys_error("cannot write the state file " + tmp);
+    if (state_fd_ < 0) return;
     const std::string text = amp_.state_text();
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), options_.state.c_str()) != 0)
+    if (::pwrite(state_fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
+        ::ftruncate(state_fd_, static_cast<off_t>(text.size())) != 0)
         throw sys_error("cannot write the state file " + options_.state);
 }
 

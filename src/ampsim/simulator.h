@@ -67,6 +67,7 @@ private:
     Clock::time_point tx_free_{};  // the outgoing line is busy until then
     long frames_ = 0;
     std::FILE* record_ = nullptr;
+    int state_fd_ = -1;
 };
 
 }  // namespace zent::ampsim

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include "ampsim/serial_peer.h"
 #include "support/ampsim_fixture.h"
@@ -249,6 +250,22 @@ TEST(AmpSim, SurvivesThePortBeingClosedAndReopened) {
     }
 }
 
+TEST(AmpSim, ExclusiveUseEndsWithTheProgramThatClaimedIt) {
+    // A serial library claims the device for itself (TIOCEXCL) and lifts the
+    // claim when it closes; a program that dies in between cannot lift it,
+    // and as the simulator keeps the device open the claim would outlive it.
+    AmpSim amp;
+    {
+        SerialPeer crashed(amp.port());
+        ASSERT_EQ(::ioctl(crashed.fd(), TIOCEXCL), 0);
+    }
+    SerialPeer next(amp.port());
+    EXPECT_EQ(next.exchange(kStatus, 25).size(), 25u);
+    int exclusive = -1;
+    ASSERT_EQ(::ioctl(next.fd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+}
+
 TEST(AmpSim, PacesTheExchangeAtTheBaudRate) {
     AmpSim amp({"--baud", "9600"});
     SerialPeer pc(amp.port());
@@ -261,6 +278,15 @@ TEST(AmpSim, PacesTheExchangeAtTheBaudRate) {
     const auto wire = std::chrono::microseconds(kFrames * (write.size() + 2) * 10 * 1'000'000 / 9600);
     EXPECT_GE(elapsed, wire);
     EXPECT_EQ(amp.recorded().size(), static_cast<std::size_t>(kFrames));
+
+    // A long reply is spread over its own wire time too, not handed over at once.
+    const auto byte_time = std::chrono::microseconds(10 * 1'000'000 / 9600);
+    const auto sent_at = std::chrono::steady_clock::now();
+    const Bytes reply = pc.exchange(kStatus, 25);
+    const auto complete_at = std::chrono::steady_clock::now();
+    ASSERT_EQ(reply.size(), 25u);
+    EXPECT_GE(complete_at - sent_at, 30 * byte_time);
+    EXPECT_GE(complete_at - pc.first_byte_at, 15 * byte_time);
 }
 
 TEST(AmpSim, EndsCleanlyAndRemovesItsLink) {

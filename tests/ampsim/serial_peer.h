@@ -114,6 +114,8 @@ public:
         return receive(64, kSilence);
     }
 
+    [[nodiscard]] int fd() const { return fd_; }
+
     bool hung_up = false;
     std::chrono::steady_clock::time_point first_byte_at{};
 

@@ -97,6 +97,8 @@ public:
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != parent) ::_exit(127);
             ::dup2(out[1], STDOUT_FILENO);
+            // Descriptors the test holds (serial ports among them) stay with the test.
+            ::syscall(SYS_close_range, 3U, ~0U, 0U);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
