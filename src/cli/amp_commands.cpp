@@ -12,6 +12,7 @@
 #include "cli/cli_common.h"
 #include "link/amp_controller.h"
 #include "link/com_link.h"
+#include "link/port_map.h"
 #include "link/qt/qt_serial_port.h"
 #include "link/traffic_log.h"
 #include "link/writes.h"
@@ -100,11 +101,15 @@ public:
     void set_product_text(const std::string& text) override { product = text; }
 };
 
+std::string settings_path(const std::string& given) {
+    if (!given.empty()) return given;
+    return (std::filesystem::path(default_settings_dir(program_dir())) / "setup.ini").string();
+}
+
 // Everything one command needs to talk to the amplifier.
 struct Session {
     explicit Session(const LinkArgs& a)
-        : settings(a.settings.empty() ? (std::filesystem::path(default_settings_dir(program_dir())) / "setup.ini").string()
-                                      : a.settings),
+        : settings(settings_path(a.settings)),
           log((std::filesystem::path(settings.path()).parent_path() / "Log.txt").string()),
           com(port, [device = a.port](std::uint8_t) { return device; }, prompter, log),
           amp(rec, m, settings, com, status, prompter, view) {
@@ -183,6 +188,15 @@ struct DownloadArgs {
 }  // namespace
 
 void add_amp_commands(CLI::App& app) {
+    // ---- ports: which device each port number of the tool means
+    auto* po = app.add_subcommand("ports", "List the port numbers COM1..COM16 and the device each one opens");
+    auto ports_settings = std::make_shared<std::string>();
+    po->add_option("--settings", *ports_settings, "Settings file (default: the tool's setup.ini)");
+    po->callback([ports_settings] {
+        Settings settings(settings_path(*ports_settings));
+        for (const auto& [n, device] : link::port_map(settings)) std::cout << "COM" << n << ' ' << device << '\n';
+    });
+
     // ---- frames: dry run of a download
     auto* fr = app.add_subcommand("frames", "Print every write frame of a download as hex, nothing opened");
     auto fa = std::make_shared<FramesArgs>();

@@ -370,6 +370,16 @@ TEST(AmpCli, ConnectAndEverydayCommands) {
     EXPECT_NE(zent::test::read_file(dir.file("setup.ini")).find("Product=3"), std::string::npos);
 }
 
+TEST(AmpCli, PortsListsTheMapping) {
+    zent::test::TempDir dir;
+    Settings settings(dir.file("setup.ini"));
+    settings.WriteIniValue("Ports", "COM2", "/tmp/ttyAMP");
+    const auto r = cli({"ports", "--settings", dir.file("setup.ini")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 43), "COM1 /dev/ttyS0\nCOM2 /tmp/ttyAMP\nCOM3 /dev/");
+    EXPECT_NE(r.out.find("\nCOM16 /dev/ttyACM3\n"), std::string::npos);
+}
+
 TEST(AmpCli, FailuresExitWithOne) {
     AmpSim sim({"--silent"});
     const auto r = cli({"connect", "--port", sim.port(), "--settings", sim.folder().file("setup.ini")});
