@@ -307,3 +307,144 @@ TEST(Commands, ZeroReplyLengthReturnsAtOnce) {
 
 }  // namespace
 }  // namespace zent::link
+
+namespace zent::link {
+namespace {
+
+// An amplifier that acknowledges every write and answers requests with
+// fixed replies.
+std::vector<Bytes> cooperative(const Bytes& f, std::uint8_t lock = 0) {
+    switch (f[3]) {
+        case 74: return {{3, lock, 0}};
+        case 200: {
+            Bytes r(25, 0);
+            r[0] = 25;
+            r[1] = 0;  // power off
+            r[4] = 1;  // muted
+            r[23] = 3;
+            return {r};
+        }
+        case 116:
+        case 117: return {};
+        default: return {{2, 0xAA}};
+    }
+}
+
+TEST(Prompts, PresetPosition) {
+    const struct {
+        const char* answer;
+        int preset;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"9", 7, {"max. preset exceeded - number 7 is programmed"}},
+        {"1e9", 7, {"max. preset exceeded - number 7 is programmed"}},
+        {"0", 1, {"first preset number 1 is programmed"}},
+        {"abc", 1, {"first preset number 1 is programmed"}},
+        {"3.5", 4, {}},
+        {"2.5", 2, {}},
+        {"6", 6, {}},
+    };
+    for (const auto& c : cases) {
+        Rig r;
+        r.port.answer = [](const Bytes& f) { return cooperative(f); };
+        r.prompter.answers.push_back(c.answer);
+        EXPECT_TRUE(r.amp.PresetWrite()) << c.answer;
+        EXPECT_EQ(r.rec.preset, c.preset) << c.answer;
+        EXPECT_EQ(r.prompter.messages, c.messages) << c.answer;
+        ASSERT_GT(r.port.written.size(), 2u);
+        EXPECT_EQ(r.port.written[0], (Bytes{6, 0, 0, 116, 1, 123}));  // muted first
+        EXPECT_EQ(r.port.written[1][4], c.preset) << c.answer;
+        EXPECT_EQ(r.port.written.back(), (Bytes{6, 0, 0, 116, 0, 122}));
+    }
+}
+
+TEST(Prompts, InfraredChoice) {
+    const struct {
+        std::optional<std::string> answer;
+        std::uint8_t p1, p2;
+        bool message;
+    } cases[] = {
+        {"0", 3, 1, false}, {"1", 1, 0, false}, {"2.5", 2, 0, false}, {"3", 3, 0, false}, {"7", 3, 0, true},
+        {"x", 3, 0, true},  {"-1", 3, 0, true}, {"", 3, 0, false},    {std::nullopt, 3, 0, false},
+    };
+    for (const auto& c : cases) {
+        Rig r;
+        r.port.answer = [](const Bytes& f) { return cooperative(f); };
+        r.prompter.answers.push_back(c.answer);
+        r.amp.IRcontrol();
+        const std::string name = c.answer.value_or("(cancel)");
+        ASSERT_EQ(r.port.written.size(), 1u) << name;
+        EXPECT_EQ(r.port.written[0][4], c.p1) << name;
+        EXPECT_EQ(r.port.written[0][5], c.p2) << name;
+        EXPECT_EQ(r.prompter.messages.size(), c.message ? 1u : 0u) << name;
+        EXPECT_EQ(r.status.last(), "IR settings changed");
+    }
+    Rig r;
+    r.amp.IRcontrol();
+    EXPECT_EQ(r.prompter.prompts[0],
+              "IR Functionality|Input value for IR functionality: \n\n0: All disabled\n1: Black enabled, Silver "
+              "disabled\n2: Black disabled, Silver enabled\n3: Both Enabled|3");
+}
+
+TEST(Prompts, SetAddress) {
+    const struct {
+        std::optional<std::string> answer;
+        int address;
+        const char* message;
+    } cases[] = {
+        {"37", 37, nullptr},           {"120", 1, "Adress set to 1"}, {"-4", 1, "Adress set to 1"},
+        {"x", 12, "Not a valid input"}, {"", 12, nullptr},             {std::nullopt, 12, nullptr},
+        {"4.5", 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        Rig r;
+        r.m.DevAdr = "12";
+        r.port.answer = [](const Bytes& f) { return cooperative(f); };
+        r.prompter.answers.push_back(c.answer);
+        r.amp.SetAddress();
+        const std::string name = c.answer.value_or("(cancel)");
+        ASSERT_EQ(r.port.written.size(), 1u) << name;
+        EXPECT_EQ(r.port.written[0], (Bytes{7, 12, 0, 67, static_cast<std::uint8_t>(c.address), 0,
+                                            static_cast<std::uint8_t>(7 + 12 + 67 + c.address)}))
+            << name;
+        EXPECT_EQ(r.prompter.messages,
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << name;
+        EXPECT_EQ(r.status.last(), "Address Changed to : " + std::to_string(c.address));
+        EXPECT_EQ(r.m.DevAdr, std::to_string(c.address));
+        EXPECT_EQ(r.settings.ReadIniValue("ComSettings", "DevAdr", ""), std::to_string(c.address));
+    }
+}
+
+TEST(Prompts, ButtonsReadTheStatusFirst) {
+    Rig r;
+    r.port.answer = [](const Bytes& f) { return cooperative(f); };
+    r.amp.Power();  // reported off: switch on
+    EXPECT_EQ(r.port.written.back(), (Bytes{6, 0, 0, 117, 1, 124}));
+    EXPECT_EQ(r.status.last(), "Power On");
+    r.amp.Mute();  // reported muted: unmute
+    EXPECT_EQ(r.port.written.back(), (Bytes{6, 0, 0, 116, 0, 122}));
+    EXPECT_EQ(r.status.last(), "Mute off");
+
+    // A locked preset is reported and not recalled; an unreadable lock byte
+    // counts as nothing locked.
+    r.port.answer = [](const Bytes& f) { return cooperative(f, 0x04); };
+    const auto before = r.port.written.size();
+    r.amp.PresetRecall(2);
+    EXPECT_EQ(r.status.last(), "Preset 3 is locked!");
+    EXPECT_EQ(r.port.written.size(), before + 1);
+    r.port.answer = [](const Bytes& f) -> std::vector<Bytes> {
+        if (f[3] == 74) return {};
+        return {{2, 0xAA}};
+    };
+    r.amp.PresetRecall(2);
+    EXPECT_EQ(r.status.texts()[r.status.texts().size() - 2], "No legal response");
+    EXPECT_EQ(r.status.last(), "Preset 3 selected");
+
+    // The lock window's byte: only "Preset 2 Enabled" unticked.
+    r.amp.SavePresetLockByte(0x02);
+    EXPECT_EQ(r.port.written.back(), (Bytes{6, 0, 0, 75, 2, 83}));
+}
+
+}  // namespace
+}  // namespace zent::link
