@@ -202,42 +202,32 @@ bool AmpController::run_download(const DownloadPlan& plan) {
     return true;
 }
 
-bool AmpController::DSPUpdate() {
-    const auto plan = plan_or_report([&] { return dsp_update_plan(rec_, m_); });
+bool AmpController::download(const std::optional<DownloadPlan>& plan, bool mute_around) {
     if (!plan) {
         status("Programming aborted");
         return false;
     }
-    MuteOn();
+    if (mute_around) MuteOn();
     status("", StatusColor::Red);
     status_.progress(0, static_cast<int>(plan->size()));
     if (!link_.SetupMScommAsBinary(m_.ComPort, m_.ComSpeed) || !run_download(*plan)) {
+        // The amplifier stays muted: it holds part of the new settings only.
         status("Programming aborted");
         link_.CloseMScomm();
         return false;
     }
     status("writing done");
     link_.CloseMScomm();
-    MuteOff();
+    if (mute_around) MuteOff();
     return true;
 }
 
+bool AmpController::DSPUpdate() {
+    return download(plan_or_report([&] { return dsp_update_plan(rec_, m_); }), true);
+}
+
 bool AmpController::Preset_load_eprom(std::uint8_t preset) {
-    const auto plan = plan_or_report([&] { return preset_plan(rec_, m_, preset); });
-    if (!plan) {
-        status("Programming aborted");
-        return false;
-    }
-    status("", StatusColor::Red);
-    status_.progress(0, static_cast<int>(plan->size()));
-    if (!link_.SetupMScommAsBinary(m_.ComPort, m_.ComSpeed) || !run_download(*plan)) {
-        status("Programming aborted");
-        link_.CloseMScomm();
-        return false;
-    }
-    status("writing done");
-    link_.CloseMScomm();
-    return true;
+    return download(plan_or_report([&] { return preset_plan(rec_, m_, preset); }), false);
 }
 
 bool AmpController::PresetWrite() {

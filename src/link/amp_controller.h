@@ -114,6 +114,10 @@ private:
     bool send_command_frame(int row, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3);
     bool send_write(const Bytes& frame);
     bool run_download(const DownloadPlan& plan);
+    // Opens the port, sends every write of the plan and reports the outcome;
+    // with `mute_around` the amplifier is muted before and unmuted after a
+    // complete download. No plan (a value that cannot be sent): nothing is sent.
+    bool download(const std::optional<DownloadPlan>& plan, bool mute_around);
     std::optional<DownloadPlan> plan_or_report(const std::function<DownloadPlan()>& build);
     void apply_volume(std::int16_t volume);
     void write_product(const std::string& dsp_connected, const std::string& product);
