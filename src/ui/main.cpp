@@ -2,6 +2,7 @@
 //
 //     zentdsp               the amplifier on the port chosen in "&Comm port"
 //     zentdsp --simulator   a simulated amplifier stands in for a real one
+//     zentdsp FILE.dsp      opens a set-up file after start-up
 //
 // With --simulator the tool starts zentdsp-ampsim (from its own folder) on a
 // pseudo-terminal in a private temporary folder, and the port selected at
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
                                      "2");
     parser.addOption(simulator);
     parser.addOption(product);
+    parser.addPositionalArgument("file", "A set-up file (*.dsp) to load after start-up.", "[file]");
     parser.process(app);
     quit_on_signals(app);
 
@@ -174,5 +176,6 @@ int main(int argc, char** argv) {
 
     zent::ui::ZentMain window(options);
     window.show();
+    if (!parser.positionalArguments().isEmpty()) window.loadSetupFile(parser.positionalArguments().front());
     return app.exec();
 }

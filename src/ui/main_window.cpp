@@ -292,6 +292,21 @@ QWidget* ZentMain::buildAmplifierBar() {
     for (auto* r : {optStereo_, optDualLeft_, optDualRight_}) mg->addWidget(r);
     h->addWidget(monoBox);
 
+    h->addStretch(1);
+    auto* statusCol = new QVBoxLayout;
+    statusCol->addWidget(new QLabel("Serial Port Status", box));
+    status_ = makeDisplay("Text_serstat", 260, box);
+    status_->setAlignment(Qt::AlignLeft);
+    status_->setAutoFillBackground(true);
+    status_->setToolTip("What the last amplifier operation reported");
+    statusCol->addWidget(status_);
+    timerButton_ = makeButton("Timer", "Command_timer", "Time of day in seconds");
+    timerButton_->setParent(box);
+    timerButton_->hide();
+    statusCol->addWidget(timerButton_);
+    statusCol->addStretch(1);
+    h->addLayout(statusCol);
+
     auto* downloadCol = new QVBoxLayout;
     dspUpdate_ = makeButton("DSP Update", "Serial_load", "Download of DSP parameters");
     presetWrite_ = makeButton("Preset Write", "Preset_load", "Download of Preset to Memory");
@@ -303,7 +318,6 @@ QWidget* ZentMain::buildAmplifierBar() {
         downloadCol->addWidget(b);
     }
     h->addLayout(downloadCol);
-    h->addStretch(1);
 
     connect(connect_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Connect(); }); });
     connect(power_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Power(); }); });
@@ -381,19 +395,6 @@ QWidget* ZentMain::buildContent() {
     g->addWidget(channelOutputs(0, "Check_Main_driver_link", mainLink_), 0, 5, Qt::AlignTop);
     g->addWidget(channelOutputs(2, "Check_Line_driver_link", lineLink_), 1, 5, Qt::AlignTop);
     v->addWidget(path);
-
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(new QLabel("Serial Port Status", content));
-    status_ = makeDisplay("Text_serstat", 320, content);
-    status_->setAlignment(Qt::AlignLeft);
-    status_->setAutoFillBackground(true);
-    statusRow->addWidget(status_);
-    timerButton_ = makeButton("Timer", "Command_timer", "Time of day in seconds");
-    timerButton_->setParent(content);
-    timerButton_->hide();
-    statusRow->addWidget(timerButton_);
-    statusRow->addStretch(1);
-    v->addLayout(statusRow);
 
     connect(globalEq, &QPushButton::clicked, this,
             [this] { openEditor([this] { GlobalEqualizerform(rec, mod).exec(); }); });
@@ -557,7 +558,10 @@ void ZentMain::tick_links(const SetupRecord&) {
 
 void ZentMain::init_frame() { frame_->initialise(); }
 
-void ZentMain::show_traffic_window(bool visible) { comForm_->SetVisibility(visible); }
+void ZentMain::show_traffic_window(bool visible) {
+    comForm_->SetVisibility(visible);
+    timerButton_->setVisible(visible);  // a diagnostic, like the traffic window
+}
 
 // ---------------------------------------------------------------------------
 // Output stage
