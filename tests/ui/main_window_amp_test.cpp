@@ -5,6 +5,7 @@
 #include "support/ampsim_fixture.h"
 
 #include <QAction>
+#include <QProgressBar>
 #include <QTest>
 
 #include "link/serial_port.h"
@@ -126,7 +127,12 @@ private slots:
         QVERIFY(t.window->connected());
         t.bar("HScroll_main_left_delay")->setValue(256);
         t.statuses.clear();
+        auto* progress = t.get<QProgressBar>("DownloadProgress");
+        int shown = -1;
+        QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) { shown = v; });
         t.button("Serial_load")->click();
+        QCOMPARE(progress->maximum(), 112);  // frames of a default download
+        QCOMPARE(shown, 112);
         const QStringList order{"writing global Eq's", "writing crossovers", "writing Main driver Eq's",
                                 "writing Line driver Eq's", "writing Main Voice Eq's", "writing Gain & delay",
                                 "writing done", "Mute off"};

@@ -2,6 +2,9 @@
 // through its real controls on the offscreen platform. No amplifier: every
 // port is absent.
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -11,7 +14,11 @@
 #include "model/settings.h"
 #include "support/temp_dir.h"
 #include "tests/ui/main_window_support.h"
+#include "graphs/graphs.h"
+#include "graphs/qt/picture_widget.h"
+#include "ui/about_dialog.h"
 #include "ui/editor_graph.h"
+#include "ui/preset_form.h"
 #include "ui/total_graph_form.h"
 #include "ui/window_frame.h"
 
@@ -317,6 +324,76 @@ private slots:
         QVERIFY(!f->verticalBar()->isVisible());
         QVERIFY(!f->filler()->isVisible());
         QCOMPARE(f->content()->pos(), QPoint(0, 0));
+    }
+
+    void buttonsAndPicturesOpenTheirWindowsAndRedrawAfterwards_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("side");  // -1: not set
+        QTest::newRow("GlobalEq") << "GlobalEq" << false << "zent::ui::GlobalEqualizerform" << -1;
+        QTest::newRow("Pct_Globalmini") << "Pct_Globalmini" << true << "zent::ui::GlobalEqualizerform" << -1;
+        QTest::newRow("Crossover") << "Crossover" << false << "zent::ui::Crossoverform" << -1;
+        QTest::newRow("Pct_Crossovermini") << "Pct_Crossovermini" << true << "zent::ui::Crossoverform" << -1;
+        QTest::newRow("DriverEqLeft") << "DriverEqLeft" << false << "zent::ui::Equalizermainform" << 0;
+        QTest::newRow("DriverEqRight") << "DriverEqRight" << false << "zent::ui::Equalizermainform" << 1;
+        QTest::newRow("Pct_MainDriverEqmini") << "Pct_MainDriverEqmini" << true << "zent::ui::Equalizermainform" << 0;
+        QTest::newRow("LineDriverEqLeft") << "LineDriverEqLeft" << false << "zent::ui::Equalizerlineform" << 0;
+        QTest::newRow("LineDriverEqRight") << "LineDriverEqRight" << false << "zent::ui::Equalizerlineform" << 1;
+        QTest::newRow("Pct_LineDriverEqmini") << "Pct_LineDriverEqmini" << true << "zent::ui::Equalizerlineform" << 0;
+        QTest::newRow("Voicing") << "Voicing" << false << "zent::ui::Voicingmainform" << -1;
+        QTest::newRow("Pct_MainVoicingEqmini") << "Pct_MainVoicingEqmini" << true << "zent::ui::Voicingmainform" << -1;
+        QTest::newRow("Pct_Maintotal") << "Pct_Maintotal" << true << "zent::ui::Totalgraphform" << -1;
+        QTest::newRow("Pct_Linetotal") << "Pct_Linetotal" << true << "zent::ui::Totalgraphform" << -1;
+    }
+
+    void buttonsAndPicturesOpenTheirWindowsAndRedrawAfterwards() {
+        QFETCH(QString, control);
+        QFETCH(bool, picture);
+        QFETCH(QString, window);
+        QFETCH(int, side);
+        TempDir dir;
+        WindowUnderTest t(dir);
+        t.check("Check_Main_driver_link")->click();  // the right-side buttons work unlinked
+        t.check("Check_Line_driver_link")->click();
+        t.window->rec.side = side != 1;
+        auto* global = t.get<zent::graphs::PictureWidget>("Pct_Globalmini");
+
+        QString opened;
+        QTimer::singleShot(0, t.window.get(), [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            opened = modal->metaObject()->className();
+            // As if the user had edited the global equalizer meanwhile.
+            t.window->rec.Eq_glob_v.at(0, 3) = 2.0;
+            static_cast<QDialog*>(modal)->reject();
+        });
+        if (picture) {
+            auto* pic = t.get<zent::graphs::PictureWidget>(qPrintable(control));
+            QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(40, 40));
+        } else {
+            t.button(qPrintable(control))->click();
+        }
+        QCOMPARE(opened, window);
+        if (side >= 0) QCOMPARE(t.window->rec.side, side == 1);
+        zent::SetupRecord flat = t.window->rec;
+        flat.Eq_glob_v.at(0, 3) = 1.0;
+        QVERIFY(global->picture() == zent::graphs::DrawGlobalMini(t.window->rec));
+        QVERIFY(!(global->picture() == zent::graphs::DrawGlobalMini(flat)));
+    }
+
+    void presetWindowShowsAndBuildsTheLockByte() {
+        zent::ui::PresetForm form(0x84);  // preset 3 and bypass locked
+        for (int i = 0; i < 8; ++i) QCOMPARE(form.box(i)->isChecked(), i != 2 && i != 7);
+        QCOMPARE(form.box(7)->text(), QString("By pass Enabled"));
+        for (int i = 0; i < 8; ++i) form.box(i)->setChecked(i != 1);
+        QCOMPARE(form.lockByte(), 0x02);
+    }
+
+    void aboutWindow() {
+        zent::ui::DSPabout about;
+        QCOMPARE(about.windowTitle(), QString("About Zent DSP"));
+        QCOMPARE(zent::ui::versionLine(1, 2, 3), QString("Version 1.23"));
     }
 
     void totalWindowOpensWithTheRecordsRange() {
