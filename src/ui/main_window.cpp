@@ -437,6 +437,15 @@ QWidget* ZentMain::buildContent() {
 }
 
 void ZentMain::connectOutput(OutputControls& o) {
+    // Dragging shows the value; it takes effect (and is sent) on release.
+    o.gain->setTracking(false);
+    o.delay->setTracking(false);
+    connect(o.gain, &QScrollBar::sliderMoved, this,
+            [&o](int v) { o.gainText->setText(localNumber(stage::gain_text(stage::gain_from_slider(v)))); });
+    connect(o.delay, &QScrollBar::sliderMoved, this, [this, &o](int v) {
+        o.msText->setText(localNumber(stage::delay_ms_text(v, rec.Fs)));
+        o.mText->setText(localNumber(stage::delay_m_text(v, rec.Fs)));
+    });
     connect(o.gain, &QScrollBar::valueChanged, this, [this, &o](int v) { onGainSlider(o, v); });
     connect(o.gainText, &EntryBox::entered, this, [this, &o](const QString& t) { onGainEntered(o, t); });
     connect(o.delay, &QScrollBar::valueChanged, this, [this, &o](int v) { onDelaySlider(o, v); });
@@ -756,12 +765,44 @@ void ZentMain::flash_status(const std::string& text) {
 }
 
 void ZentMain::progress(int done, int total) {
+    if (downloading_ && !inputBlocked_) {
+        // From the first frame on, clicks and keys meant for this window are
+        // dropped until the download ends; boxes the download shows (a port
+        // that does not open) still take their answer.
+        inputBlocked_ = true;
+        qApp->installEventFilter(this);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
     progress_->setRange(0, total);
     progress_->setValue(done);
     progress_->show();
-    // The download does not wait for events; let the window paint itself
-    // (its controls are disabled, so no click gets in).
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The download does not wait for events itself; let the window paint.
+    QCoreApplication::processEvents();
+}
+
+bool ZentMain::eventFilter(QObject* watched, QEvent* event) {
+    if (!inputBlocked_) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+        break;
+    default:
+        return false;
+    }
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return false;
+    // An accepted override keeps a key from triggering a menu shortcut.
+    if (event->type() == QEvent::ShortcutOverride) event->accept();
+    if (event->type() == QEvent::Close) event->ignore();
+    return true;
 }
 
 void ZentMain::message(const std::string& text) {
@@ -791,12 +832,15 @@ void ZentMain::runAmp(const std::function<void()>& op) {
 void ZentMain::runDownload(const std::function<void()>& op) {
     if (ampBusy_) return;
     downloading_ = true;
-    content_->setEnabled(false);
-    menuBar()->setEnabled(false);
     runAmp(op);
+    if (inputBlocked_) {
+        // Input that queued up meanwhile is dropped before the window opens again.
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+        inputBlocked_ = false;
+    }
     progress_->hide();
-    content_->setEnabled(true);
-    menuBar()->setEnabled(true);
     downloading_ = false;
 }
 

@@ -122,6 +122,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Swallows input meant for this window while a download runs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct OutputControls {
@@ -194,6 +196,7 @@ private:
     bool connected_ = false;
     bool ampBusy_ = false;
     bool downloading_ = false;
+    bool inputBlocked_ = false;
 
     ScrollFrame* frame_ = nullptr;
     QWidget* content_ = nullptr;

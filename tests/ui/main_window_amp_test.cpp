@@ -129,8 +129,14 @@ private slots:
         t.statuses.clear();
         auto* progress = t.get<QProgressBar>("DownloadProgress");
         int shown = -1;
-        QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) { shown = v; });
+        QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) {
+            shown = v;
+            // A click while the download runs goes nowhere.
+            if (v == 10) QTest::mouseClick(t.check("Check_main_left_pol"), Qt::LeftButton);
+        });
         t.button("Serial_load")->click();
+        QVERIFY(!t.check("Check_main_left_pol")->isChecked());
+        QVERIFY(!t.window->rec.main_left_pol);
         QCOMPARE(progress->maximum(), 112);  // frames of a default download
         QCOMPARE(shown, 112);
         const QStringList order{"writing global Eq's", "writing crossovers", "writing Main driver Eq's",
@@ -147,7 +153,8 @@ private slots:
         const auto delay = sim.state().slot("work", "delay", 0, 250);
         QCOMPARE(delay.size(), std::size_t(3));
         QCOMPARE(delay[0], 2.0);
-        QVERIFY(t.button("Serial_load")->isEnabled());  // the window takes input again
+        QTest::mouseClick(t.check("Check_main_left_pol"), Qt::LeftButton);  // the window takes input again
+        QVERIFY(t.window->rec.main_left_pol);
     }
 
     void presetWriteProgramsThePreset() {
