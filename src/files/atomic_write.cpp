@@ -66,4 +66,40 @@ std::optional<std::string> read_whole_file(const std::string& path, std::size_t 
     return out;
 }
 
+FileBytes read_input_file(const std::string& path, std::size_t max_bytes) {
+    FileBytes r;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = std::strerror(errno);
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        r.error = "it is a folder";
+        return r;
+    }
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.error = std::strerror(errno);
+            break;
+        }
+        if (n == 0) {
+            r.bytes = std::move(out);
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > max_bytes) {
+            r.error = "it is larger than " + std::to_string(max_bytes >> 20) + " MB";
+            break;
+        }
+    }
+    ::close(fd);
+    return r;
+}
+
 }  // namespace zent::files

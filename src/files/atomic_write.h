@@ -17,4 +17,14 @@ namespace zent::files {
 [[nodiscard]] std::optional<std::string> read_whole_file(const std::string& path,
                                                          std::size_t max_bytes = 64u << 20);
 
+// The file's bytes for a reader of outside files; on failure `error` says why
+// in a few words ("No such file or directory", "it is a folder", "it is larger
+// than 16 MB"). Works for pipes and devices too; never reads more than
+// max_bytes + 1 bytes.
+struct FileBytes {
+    std::optional<std::string> bytes;
+    std::string error;
+};
+[[nodiscard]] FileBytes read_input_file(const std::string& path, std::size_t max_bytes);
+
 }  // namespace zent::files
