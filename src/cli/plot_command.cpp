@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli/cli_common.h"
-#include "files/atomic_write.h"
+#include "files/setup_file.h"
 #include "graphs/graphs.h"
 #include "graphs/qt/export.h"
 #include "model/setup_record.h"
@@ -20,10 +20,13 @@ namespace zent::cli {
 
 namespace {
 
-// The design a plot is drawn from.
+// The design a plot is drawn from: the set-up file over the start-up
+// defaults (the file holds every table; the graph settings are the tool's).
 SetupRecord load_design(const std::string& path) {
-    if (!files::read_whole_file(path)) throw Failure("cannot read " + path);
-    return SetupRecord::defaults();
+    SetupRecord rec = SetupRecord::defaults();
+    const files::LoadResult r = files::load_setup_file(path, rec);
+    if (!r.ok) throw Failure(path + ": " + r.message);
+    return rec;
 }
 
 struct PlotOptions {

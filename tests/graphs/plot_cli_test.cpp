@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "files/setup_file.h"
+#include "graphs/picture_query.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -17,11 +19,22 @@ std::size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
-// A set-up file to plot.
-std::string design_file(const TempDir& dir) {
-    const std::string path = dir.file("design.dsp");
-    write_file(path, std::string("\x12", 1));
+// A set-up file of the default design, or of an edited one.
+std::string design_file(const TempDir& dir, bool edited = false) {
+    const std::string path = dir.file(edited ? "edited.dsp" : "default.dsp");
+    const std::string why = files::save_setup_file(path, edited ? edited_record() : SetupRecord::defaults());
+    if (!why.empty()) throw std::runtime_error(why);
     return path;
+}
+
+std::string plot_svg(const TempDir& dir, const std::string& dsp, const std::string& picture,
+                     std::vector<std::string> extra = {}) {
+    const std::string out = dir.file("plot.svg");
+    std::vector<std::string> args{"plot", dsp, "--picture", picture, "--out", out};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = run_program(kCli, args);
+    if (r.status != 0) return "exit " + std::to_string(r.status) + ": " + r.err;
+    return read_file(out);
 }
 
 TEST(PlotCommand, WritesEveryPictureAsSvgAndPng) {
@@ -47,9 +60,30 @@ TEST(PlotCommand, WritesEveryPictureAsSvgAndPng) {
     EXPECT_EQ(r.err, "");
 }
 
+// The picture is drawn from the file: an edited design changes the curves
+// (the grid and labels stay), and the right driver side is its own table.
+TEST(PlotCommand, DrawsTheDesignOfTheFile) {
+    TempDir dir;
+    const std::string plain = design_file(dir);
+    const std::string edited = design_file(dir, true);
+    for (const char* name : {"total", "global", "crossover", "main-driver", "main-total", "line-driver-mini"}) {
+        SCOPED_TRACE(name);
+        const std::string a = plot_svg(dir, plain, name);
+        const std::string b = plot_svg(dir, edited, name);
+        ASSERT_NE(a.rfind("<?xml", 0), std::string::npos) << a;
+        ASSERT_NE(b.rfind("<?xml", 0), std::string::npos) << b;
+        EXPECT_NE(a, b);
+        EXPECT_EQ(count(a, "<text"), count(b, "<text"));
+    }
+    // Only the left main driver is edited, and the edited design unlinks.
+    EXPECT_NE(plot_svg(dir, edited, "main-driver"), plot_svg(dir, edited, "main-driver", {"--side", "right"}));
+    EXPECT_EQ(plot_svg(dir, plain, "main-driver"), plot_svg(dir, plain, "main-driver", {"--side", "right"}));
+}
+
 TEST(PlotCommand, Failures) {
     TempDir dir;
     const std::string dsp = design_file(dir);
+    write_file(dir.file("broken.dsp"), std::string("\x12\x01\x02", 3));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -59,6 +93,8 @@ TEST(PlotCommand, Failures) {
         {{"plot", dsp, "--picture", "total", "--out", dir.file("a.bmp")}, 2},
         {{"plot", dsp, "--picture", "total"}, 2},
         {{"plot", dir.file("missing.dsp"), "--picture", "total", "--out", dir.file("a.svg")}, 1},
+        {{"plot", dir.file("broken.dsp"), "--picture", "total", "--out", dir.file("a.svg")}, 1},
+        {{"plot", dsp, "--picture", "total", "--out", dir.file("a.svg"), "--side", "middle"}, 2},
         {{"plot", dsp, "--picture", "total", "--out", dir.file("no/such/folder/a.svg")}, 1},
     };
     for (const Case& c : cases) {
