@@ -1,11 +1,18 @@
 // The scroll frame: its rules on plain numbers, then the same rules applied
 // to a real frame widget.
 #include <QDialog>
+#include <memory>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QtTest>
 
+#include "dsp/coef_updates.h"
+#include "ui/crossover_form.h"
+#include "ui/equalizer_line_form.h"
+#include "ui/equalizer_main_form.h"
+#include "ui/global_equalizer_form.h"
+#include "ui/voicing_main_form.h"
 #include "ui/window_frame.h"
 
 using namespace zent::ui;
@@ -151,6 +158,37 @@ private slots:
         // Shrinking the window brings the bars.
         window->resize(window->width() - 100, window->height() - 50);
         QVERIFY(frame->horizontalBar()->isVisible() && frame->verticalBar()->isVisible());
+    }
+
+    void everyEditorWindowScrollsItsContent_data() {
+        QTest::addColumn<QString>("window");
+        for (const char* w : {"GlobalEqualizerform", "Equalizermainform", "Equalizerlineform", "Voicingmainform",
+                              "Crossoverform"})
+            QTest::newRow(w) << QString(w);
+    }
+    void everyEditorWindowScrollsItsContent() {
+        QFETCH(QString, window);
+        zent::SetupRecord rec = zent::SetupRecord::defaults();
+        zent::dsp::design_all(rec, 0);
+        zent::ModuleValues mod;
+        std::unique_ptr<QDialog> form;
+        if (window == "GlobalEqualizerform") form = std::make_unique<GlobalEqualizerform>(rec, mod);
+        if (window == "Equalizermainform") form = std::make_unique<Equalizermainform>(rec, mod);
+        if (window == "Equalizerlineform") form = std::make_unique<Equalizerlineform>(rec, mod);
+        if (window == "Voicingmainform") form = std::make_unique<Voicingmainform>(rec, mod);
+        if (window == "Crossoverform") form = std::make_unique<Crossoverform>(rec, mod);
+        auto* frame = form->findChild<ScrollFrame*>();
+        QVERIFY(frame);
+        QWidget* content = frame->content();
+        QCOMPARE(content->objectName(), QString("picContainer"));
+        const QSize full = content->size();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->resize(300, 200);
+        QVERIFY(frame->horizontalBar()->isVisible() && frame->verticalBar()->isVisible());
+        frame->verticalBar()->setValue(frame->verticalBar()->singleStep() * 5);
+        QCOMPARE(content->y(), -frame->verticalBar()->value());
+        QCOMPARE(content->size(), full);  // the content keeps its size
     }
 };
 
