@@ -103,6 +103,29 @@ TEST(AmpLink, DefaultDspUpdateArrivesByteForByte) {
     EXPECT_NE(log.find(" RX: 02 AA \r\n"), std::string::npos);
 }
 
+TEST(AmpLink, OpeningProbingAndAPortInUse) {
+    AmpSim sim;
+    Rig r(sim);
+    ComLinkProber prober(r.com);
+    EXPECT_TRUE(prober.ProbeComPort(1, kSpeed115200));
+    EXPECT_FALSE(r.com.CheckMScomm());
+
+    QtSerialPort other;
+    ASSERT_EQ(other.open(sim.port(), 9600).status, OpenStatus::Ok);
+    EXPECT_FALSE(prober.ProbeComPort(1, kSpeed115200));
+    EXPECT_TRUE(r.prompter.messages.empty());
+    EXPECT_FALSE(r.com.SetupMScomm(1, kSpeed115200));
+    EXPECT_EQ(r.prompter.messages, (std::vector<std::string>{"Comm Port already open"}));
+    other.close();
+    EXPECT_TRUE(r.com.SetupMScomm(1, kSpeed115200));
+    r.com.CloseMScomm();
+
+    r.device = sim.folder().file("no-such-device");
+    EXPECT_FALSE(prober.ProbeComPort(1, kSpeed115200));
+    EXPECT_FALSE(r.com.SetupMScommAsBinary(1, kSpeed115200));
+    EXPECT_EQ(r.prompter.messages.back(), "Comm Port not available!");
+}
+
 TEST(AmpLink, PresetWriteStoresRecallsAndRestores) {
     AmpSim sim;
     Rig r(sim, kSpeed57600);
