@@ -2,7 +2,7 @@
 // how numbers are printed.
 #pragma once
 
-#include <cstdio>
+#include <charconv>
 #include <stdexcept>
 #include <string>
 
@@ -19,11 +19,12 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Numbers are printed round-trip exact.
+// Numbers are printed round-trip exact, as "%.17g" in the C locale (to_chars
+// ignores the process locale, which Qt sets from the environment).
 inline std::string num(double x) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", x);
-    return buf;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 17);
+    return std::string(buf, res.ptr);
 }
 
 // Each group of commands adds its subcommands to the program.

@@ -1,9 +1,8 @@
 #include "model/numbers.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace zent {
 
@@ -27,9 +26,14 @@ double leading_number(std::string_view t) {
             i = j;
         }
     }
-    const std::string s(t.substr(start, i - start));
-    const double v = std::strtod(s.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
+    // from_chars ignores the process locale, unlike strtod: a window running
+    // in a locale with a decimal comma must still read "1000.5" as typed.
+    std::string_view num = t.substr(start, i - start);
+    if (!num.empty() && num.front() == '+') num.remove_prefix(1);
+    double v = 0.0;
+    const auto res = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (res.ec != std::errc() || !std::isfinite(v)) return 0.0;
+    return v;
 }
 
 std::optional<double> parse_number(std::string_view t) {
@@ -39,10 +43,10 @@ std::optional<double> parse_number(std::string_view t) {
     for (char c : t)
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
             return std::nullopt;
-    const std::string s(t);
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+    if (t.front() == '+') t.remove_prefix(1);
+    double v = 0.0;
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -62,8 +66,8 @@ std::optional<std::uint8_t> to_byte(double x) {
 std::string number_text(double x) {
     if (x == 0) return "0";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
-    return buf;
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
+    return std::string(buf, res.ptr);
 }
 
 std::string print_number_text(double x) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/comma_locale.h"
 #include "support/temp_dir.h"
 
 namespace zent {
@@ -144,24 +145,11 @@ TEST(Measurement, FileImportReportsAMissingFile) {
 
 // The file's decimal point is "." whatever the locale the program runs in
 // (a window program runs in the user's locale, where strtod may expect a
-// comma). A German locale is built into a temporary folder when none is
-// installed.
+// comma).
 TEST(Measurement, DecimalPointDoesNotDependOnTheLocale) {
-    const std::string old = std::setlocale(LC_NUMERIC, nullptr);
-    test::TempDir dir;
-    bool have = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    if (!have) {
-        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0) {
-            ::setenv("LOCPATH", dir.path().c_str(), 1);
-            have = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-            ::unsetenv("LOCPATH");
-        }
-    }
-    if (!have) GTEST_SKIP() << "no locale with a decimal comma is available";
-    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    test::CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma is available";
     const auto r = parse_measurement("//VALUES\n1000.5,-3.25\n");
-    std::setlocale(LC_NUMERIC, old.c_str());
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.points.freq[0], 1000.5);
     EXPECT_EQ(r.points.level[0], -3.25);

@@ -390,7 +390,9 @@ TEST(AmpCli, ConnectAndEverydayCommands) {
         const auto r = with(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.front() << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << c.args.front();
-        if (c.status != 0) EXPECT_NE(r.err.find("zentdsp-cli: "), std::string::npos) << c.args.front();
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find("zentdsp-cli: "), std::string::npos) << c.args.front();
+        }
     }
     EXPECT_NE(zent::test::read_file(dir.file("setup.ini")).find("Product=3"), std::string::npos);
 }

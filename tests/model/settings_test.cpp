@@ -1,8 +1,11 @@
+#include <clocale>
+
 #include <gtest/gtest.h>
 
 #include "model/ini_file.h"
 #include "model/numbers.h"
 #include "model/startup.h"
+#include "support/comma_locale.h"
 #include "support/temp_dir.h"
 
 namespace zent {
@@ -188,6 +191,22 @@ TEST(Numbers, LeadingNumberAndRounding) {
     EXPECT_FALSE(parse_number("1.2.3").has_value());
     EXPECT_FALSE(parse_number("").has_value());
     EXPECT_EQ(parse_number(" -3.25 "), -3.25);
+}
+
+}  // namespace
+}  // namespace zent
+
+namespace zent {
+namespace {
+
+// Windows run in the user's locale; numbers typed or stored with "." must not
+// depend on it.
+TEST(Numbers, IndependentOfTheProcessLocale) {
+    test::CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma is available";
+    EXPECT_EQ(leading_number("1000.5"), 1000.5);
+    EXPECT_EQ(parse_number("-3.25"), -3.25);
+    EXPECT_EQ(number_text(1.25), "1.25");
 }
 
 }  // namespace
