@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/cli_common.h"
+#include "files/setup_file.h"
 #include "link/amp_controller.h"
 #include "link/com_link.h"
 #include "link/port_map.h"
@@ -20,10 +21,6 @@
 #include "model/settings.h"
 #include "model/setup_record.h"
 
-#if __has_include("files/setup_file.h")
-#include "files/setup_file.h"
-#define ZENT_HAVE_SETUP_FILES 1
-#endif
 
 namespace zent::cli {
 
@@ -158,12 +155,8 @@ void report_prefix(const Session& s, const std::string& prefix) {
 
 SetupRecord load_design(const std::string& path) {
     SetupRecord rec = SetupRecord::defaults();
-#ifdef ZENT_HAVE_SETUP_FILES
     const files::LoadResult r = files::load_setup_file(path, rec);
     if (!r.ok) throw Failure(path + ": " + r.message);
-#else
-    throw Failure(path + ": set-up files cannot be read by this build");
-#endif
     return rec;
 }
 

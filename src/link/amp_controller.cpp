@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
 
 #include "model/numbers.h"
 
@@ -60,10 +61,20 @@ void AmpController::timeout() {
     status("Timeout");
 }
 
+std::optional<Bytes> AmpController::checked_frame(const std::function<Bytes()>& build) {
+    try {
+        return build();
+    } catch (const std::out_of_range& e) {
+        prompter_.message(e.what());
+        return std::nullopt;
+    }
+}
+
 bool AmpController::send_command_frame(int row, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
-    const Bytes frame = command_frame(table_, row, device_address(m_.DevAdr), p1, p2, p3);
+    const auto frame = checked_frame([&] { return command_frame(table_, row, device_address(m_.DevAdr), p1, p2, p3); });
+    if (!frame) return false;
     link_.ClearMScommInput();
-    link_.SendMScommString(frame);
+    link_.SendMScommString(*frame);
     // Rows that answer at once get their first two bytes here; a silent
     // amplifier closes the port and the transaction reports the time-out.
     if (table_[static_cast<std::size_t>(row)].wait && !wait_reply(2, deadline_from_now())) link_.CloseMScomm();
@@ -71,9 +82,11 @@ bool AmpController::send_command_frame(int row, std::uint8_t p1, std::uint8_t p2
 }
 
 bool AmpController::DSPsendRequest(int row, std::uint8_t replyLen) {
+    const auto frame = checked_frame([&] { return request_frame(table_, row, device_address(m_.DevAdr)); });
+    if (!frame) return false;
     link_.ClearMScommInput();
     const bool opened = link_.SetupMScomm(m_.ComPort, m_.ComSpeed);
-    link_.SendMScommString(request_frame(table_, row, device_address(m_.DevAdr)));
+    link_.SendMScommString(*frame);
     if (!wait_reply(replyLen, deadline_from_now())) {
         timeout();
         return false;
@@ -87,6 +100,10 @@ bool AmpController::DSPsendCommand(int row, std::uint8_t replyLen, std::uint8_t 
     link_.ClearMScommInput();
     link_.SetupMScomm(m_.ComPort, m_.ComSpeed);
     const bool sent = send_command_frame(row, p1, p2, p3);
+    if (!sent) {
+        link_.CloseMScomm();
+        return false;
+    }
     if (!wait_reply(replyLen, deadline_from_now())) {
         timeout();
         return false;
@@ -97,11 +114,12 @@ bool AmpController::DSPsendCommand(int row, std::uint8_t replyLen, std::uint8_t 
 
 bool AmpController::DSPsendData(std::uint8_t CommandCode, std::uint8_t Length, std::span<const std::uint8_t> vars,
                                 bool SendAck) {
+    const auto frame = checked_frame([&] { return data_frame(CommandCode, Length, vars, device_address(m_.DevAdr)); });
+    if (!frame) return false;
     link_.ClearMScommInput();
     link_.SetupMScomm(m_.ComPort, m_.ComSpeed);
-    const Bytes frame = data_frame(CommandCode, Length, vars, device_address(m_.DevAdr));
     link_.ClearMScommInput();
-    link_.SendMScommString(frame);
+    link_.SendMScommString(*frame);
     bool result = true;
     if (SendAck) {
         result = wait_reply(2, deadline_from_now());

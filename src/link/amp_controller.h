@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -112,6 +113,9 @@ private:
     bool wait_reply(std::size_t count, Clock::time_point deadline);
     void timeout();
     bool send_command_frame(int row, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3);
+    // A frame that cannot be built (a row or length the senders do not
+    // handle): shown as a message, nothing is sent.
+    std::optional<Bytes> checked_frame(const std::function<Bytes()>& build);
     bool send_write(const Bytes& frame);
     bool run_download(const DownloadPlan& plan);
     // Opens the port, sends every write of the plan and reports the outcome;

@@ -1,5 +1,6 @@
 #include "link/com_link.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "model/module_values.h"

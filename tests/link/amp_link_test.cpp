@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 
+#include "files/setup_file.h"
 #include "link/amp_controller.h"
 #include "link/com_link.h"
 #include "link/qt/qt_serial_port.h"
@@ -99,6 +101,29 @@ TEST(AmpLink, DefaultDspUpdateArrivesByteForByte) {
     const std::string log = zent::test::read_file(r.log.path());
     EXPECT_NE(log.find(" TX: " + expected[5] + " \r\n"), std::string::npos);
     EXPECT_NE(log.find(" RX: 02 AA \r\n"), std::string::npos);
+}
+
+TEST(AmpLink, OpeningProbingAndAPortInUse) {
+    AmpSim sim;
+    Rig r(sim);
+    ComLinkProber prober(r.com);
+    EXPECT_TRUE(prober.ProbeComPort(1, kSpeed115200));
+    EXPECT_FALSE(r.com.CheckMScomm());
+
+    QtSerialPort other;
+    ASSERT_EQ(other.open(sim.port(), 9600).status, OpenStatus::Ok);
+    EXPECT_FALSE(prober.ProbeComPort(1, kSpeed115200));
+    EXPECT_TRUE(r.prompter.messages.empty());
+    EXPECT_FALSE(r.com.SetupMScomm(1, kSpeed115200));
+    EXPECT_EQ(r.prompter.messages, (std::vector<std::string>{"Comm Port already open"}));
+    other.close();
+    EXPECT_TRUE(r.com.SetupMScomm(1, kSpeed115200));
+    r.com.CloseMScomm();
+
+    r.device = sim.folder().file("no-such-device");
+    EXPECT_FALSE(prober.ProbeComPort(1, kSpeed115200));
+    EXPECT_FALSE(r.com.SetupMScommAsBinary(1, kSpeed115200));
+    EXPECT_EQ(r.prompter.messages.back(), "Comm Port not available!");
 }
 
 TEST(AmpLink, PresetWriteStoresRecallsAndRestores) {
@@ -365,9 +390,86 @@ TEST(AmpCli, ConnectAndEverydayCommands) {
         const auto r = with(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.front() << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << c.args.front();
-        if (c.status != 0) EXPECT_NE(r.err.find("zentdsp-cli: "), std::string::npos) << c.args.front();
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find("zentdsp-cli: "), std::string::npos) << c.args.front();
+        }
     }
     EXPECT_NE(zent::test::read_file(dir.file("setup.ini")).find("Product=3"), std::string::npos);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST(AmpCli, FramesAndDownloadOfADesign) {
+    const std::string design = std::string(ZENT_SOURCE_DIR) + "/examples/edited.dsp";
+    SetupRecord rec = SetupRecord::defaults();
+    ASSERT_TRUE(files::load_setup_file(design, rec).ok);
+    ModuleValues m;
+    m.DevAdr = "3";
+    m.ProductCode = 2;
+
+    const auto frames = cli({"frames", design, "--address", "3", "--product", "2"});
+    EXPECT_EQ(frames.status, 0) << frames.err;
+    const auto update = lines_of(frames.out);
+    EXPECT_EQ(update, hex_lines(dsp_update_plan(rec, m)));
+    const auto preset = lines_of(cli({"frames", design, "--preset", "4", "--address", "3", "--product", "2"}).out);
+    EXPECT_EQ(preset, hex_lines(preset_plan(rec, m, 4)));
+    ASSERT_EQ(update.size(), 112u);
+    ASSERT_EQ(preset.size(), 88u);
+
+    const struct {
+        std::vector<std::string> sim_options;
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> recorded;
+    } cases[] = {
+        {{}, {}, 0, update},
+        {{}, {"--preset", "4"}, 0, preset},
+        {{"--no-ack-after", "20"}, {}, 1, std::vector<std::string>(update.begin(), update.begin() + 21)},
+        {{"--silent"}, {"--preset", "4"}, 1, {preset.front()}},
+    };
+    for (const auto& c : cases) {
+        auto options = c.sim_options;
+        options.insert(options.end(), {"--address", "3", "--product", "2"});
+        AmpSim sim(options);
+        std::vector<std::string> args{"download", design, "--port", sim.port(), "--speed", "115200", "--address", "3",
+                                      "--product", "2", "--settings", sim.folder().file("setup.ini")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = cli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+        if (c.status == 0) {
+            EXPECT_NE(r.err.find("writing done"), std::string::npos) << r.err;
+            const std::string total = std::to_string(c.recorded.size());
+            EXPECT_NE(r.err.find("written " + total + " of " + total + "\n"), std::string::npos);
+        } else {
+            EXPECT_NE(r.err.find("zentdsp-cli: Programming aborted"), std::string::npos) << r.err;
+        }
+        // The command line ends only once its last frame has left the port,
+        // so the mutes around a working-memory download are all recorded.
+        auto recorded = sim.recorded();
+        const bool mutes = c.args.empty();
+        if (mutes) {
+            ASSERT_GE(recorded.size(), 1u);
+            EXPECT_EQ(recorded.front(), "06 03 00 74 01 7E");
+            recorded.erase(recorded.begin());
+        }
+        if (mutes && c.status == 0) {
+            // The unmute has no reply: wait for it to be recorded via a request.
+            const auto v = cli({"version", "--port", sim.port(), "--address", "3", "--settings",
+                                sim.folder().file("setup.ini")});
+            EXPECT_EQ(v.status, 0) << v.err;
+            recorded = sim.recorded();
+            ASSERT_EQ(recorded.size(), 1 + c.recorded.size() + 2);
+            EXPECT_EQ(recorded[1 + c.recorded.size()], "06 03 00 74 00 7D");
+            recorded = std::vector<std::string>(recorded.begin() + 1, recorded.end() - 2);
+        }
+        EXPECT_EQ(recorded, c.recorded);
+    }
 }
 
 TEST(AmpCli, PortsListsTheMapping) {

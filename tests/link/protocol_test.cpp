@@ -302,3 +302,24 @@ TEST(DownloadPlan, RefusesValuesOutOfRange) {
 
 }  // namespace
 }  // namespace zent::link
+
+#include "link/preset_lock.h"
+
+namespace zent::link {
+namespace {
+
+TEST(PresetLock, BoxesAndBits) {
+    PresetEnables all{};
+    all.fill(true);
+    EXPECT_EQ(lock_byte(all), 0);
+    PresetEnables two = all;
+    two[1] = false;  // only "Preset 2 Enabled" unticked
+    EXPECT_EQ(lock_byte(two), 0x02);
+    const PresetEnables bypass_locked = presets_enabled(0x80);
+    EXPECT_FALSE(bypass_locked[7]);
+    EXPECT_TRUE(bypass_locked[0]);
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(lock_byte(presets_enabled(static_cast<std::uint8_t>(b))), b);
+}
+
+}  // namespace
+}  // namespace zent::link

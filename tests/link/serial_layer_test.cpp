@@ -448,3 +448,25 @@ TEST(Prompts, ButtonsReadTheStatusFirst) {
 
 }  // namespace
 }  // namespace zent::link
+
+namespace zent::link {
+namespace {
+
+TEST(Commands, FramesTheSendersCannotBuildAreRefused) {
+    Rig r;
+    r.port.answer = [](const Bytes&) -> std::vector<Bytes> { return {{2, 0xAA}, Bytes(9, 7)}; };
+    const std::uint8_t vars[3] = {1, 2, 3};
+    EXPECT_FALSE(r.amp.DSPsendData(0x10, 36, vars, true));
+    EXPECT_FALSE(r.amp.DSPsendCommand(99, 2, 0, 0, 0));  // a 36-byte row
+    EXPECT_FALSE(r.amp.DSPsendRequest(0, 3));
+    EXPECT_TRUE(r.port.written.empty());
+    EXPECT_EQ(r.prompter.messages.size(), 3u);
+
+    // A general frame: acknowledged, then a reply longer than the frame.
+    EXPECT_TRUE(r.amp.DSPsendData(0x10, 8, vars, true));
+    EXPECT_EQ(r.port.written.back(), (Bytes{8, 0, 0, 0x10, 1, 2, 3, 0x1E}));
+    EXPECT_FALSE(r.com.CheckMScomm());
+}
+
+}  // namespace
+}  // namespace zent::link
