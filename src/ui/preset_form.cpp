@@ -5,17 +5,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "link/preset_lock.h"
+
 namespace zent::ui {
 
 PresetForm::PresetForm(std::uint8_t lockByte, QWidget* parent) : QDialog(parent) {
     setObjectName("PresetForm");
     setWindowTitle("Enable Presets");
     auto* v = new QVBoxLayout(this);
+    const link::PresetEnables enabled = link::presets_enabled(lockByte);
     for (int i = 0; i < 8; ++i) {
         const QString caption = i < 7 ? QString("Preset %1 Enabled").arg(i + 1) : QString("By pass Enabled");
         auto* b = new QCheckBox(caption, this);
         b->setObjectName(QString("Check_Preset_%1").arg(i));
-        b->setChecked((lockByte & (1u << i)) == 0);
+        b->setChecked(enabled[static_cast<std::size_t>(i)]);
         boxes_[static_cast<std::size_t>(i)] = b;
         v->addWidget(b);
     }
@@ -34,10 +37,9 @@ PresetForm::PresetForm(std::uint8_t lockByte, QWidget* parent) : QDialog(parent)
 }
 
 std::uint8_t PresetForm::lockByte() const {
-    unsigned byte = 0;
-    for (int i = 0; i < 8; ++i)
-        if (!boxes_[static_cast<std::size_t>(i)]->isChecked()) byte |= 1u << i;
-    return static_cast<std::uint8_t>(byte);
+    link::PresetEnables enabled{};
+    for (std::size_t i = 0; i < boxes_.size(); ++i) enabled[i] = boxes_[i]->isChecked();
+    return link::lock_byte(enabled);
 }
 
 }  // namespace zent::ui
