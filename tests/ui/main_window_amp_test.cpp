@@ -12,6 +12,7 @@
 #include "model/settings.h"
 #include "support/temp_dir.h"
 #include "tests/ui/main_window_support.h"
+#include "ui/com_form.h"
 
 using zent::test::AmpSim;
 using zent::test::TempDir;
@@ -93,6 +94,22 @@ private slots:
         QCOMPARE(iniValue(dir, "Kestrova DSP", "Product"), product.toStdString());
         QCOMPARE(iniValue(dir, "Kestrova DSP", "DSP connected"), iniName.toStdString());
         QVERIFY(t.prompter.messages.isEmpty());
+    }
+
+    void communicationWindowShowsAndLogsTheTraffic() {
+        AmpSim sim;
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        zent::ui::ComForm* com = t.window->comForm();
+        QVERIFY(!com->isVisible());  // debug switch off
+        com->logBox()->click();
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(com->txLine()->text(), QString("TX: 05 00 00 C8 CD "));
+        QVERIFY(com->rxLine()->text().startsWith("RX: 19 "));
+        const QString log = QString::fromStdString(zent::test::read_file(dir.file("Log.txt")));
+        QVERIFY(log.startsWith(QString(107, '*') + "\r\n"));
+        QVERIFY(log.contains(" TX: 05 00 00 C8 CD \r\n"));
+        QVERIFY(log.contains(" RX: 19 "));
     }
 
     void connectToAnUnknownProductStaysNotConnected() {

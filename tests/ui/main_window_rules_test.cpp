@@ -17,6 +17,7 @@
 #include "graphs/graphs.h"
 #include "graphs/qt/picture_widget.h"
 #include "ui/about_dialog.h"
+#include "ui/com_form.h"
 #include "ui/editor_graph.h"
 #include "ui/preset_form.h"
 #include "ui/total_graph_form.h"
@@ -185,6 +186,19 @@ private slots:
         QVERIFY(t.button("Cmd_Get_Product")->isEnabled());
         QVERIFY(t.bar("HScroll_main_left_gain")->isEnabled());
         QCOMPARE(t.window->mod.ProductCode, 0);
+    }
+
+    void debugSwitchShowsTheDiagnostics() {
+        TempDir dir;
+        zent::test::write_file(dir.file("setup.ini"), "[AmpCom]\nDebug=42\n");
+        WindowUnderTest t(dir);
+        QVERIFY(t.window->comForm()->isVisible());
+        QCOMPARE(t.window->comForm()->windowTitle(), QString("Communication"));
+        QVERIFY(!t.button("Command_timer")->isHidden());
+        t.button("Command_timer")->click();
+        bool number = false;
+        t.button("Command_timer")->text().toDouble(&number);
+        QVERIFY(number);
     }
 
     void menusPersistToTheSettingsFile() {
