@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -132,7 +133,11 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     comForm_ = new ComForm(*link_, this);
 
     // The frame measures its bars at the window's first size.
-    resize(frame_->preferredWindowSize() + QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
+    QSize size = frame_->preferredWindowSize() +
+                 QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));  // room for the frame
+    resize(size);
     layout()->activate();
 
     // The load handler.
