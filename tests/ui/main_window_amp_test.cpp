@@ -112,6 +112,50 @@ private slots:
         QVERIFY(log.contains(" RX: 19 "));
     }
 
+    void everydayCommandsReportInTheStatusField_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("power") << "BtnPower" << false << "" << "Power Off";  // the simulator starts switched on
+        QTest::newRow("mute") << "BtnMute" << false << "" << "Mute";
+        QTest::newRow("preset 3") << "BtnPreset_2" << false << "" << "Preset 3 selected";
+        QTest::newRow("bypass") << "BtnPreset_7" << false << "" << "Preset 8 selected";
+        QTest::newRow("show address") << "ShowAdr" << true << "" << "Address : 0";
+        QTest::newRow("set address") << "SetAdr" << true << "0" << "Address Changed to : 0";
+        QTest::newRow("master") << "Master" << true << "" << "Master mode selected";
+        QTest::newRow("slave") << "Slave" << true << "" << "Slave mode selected";
+        QTest::newRow("IR") << "IRcnt" << true << "1" << "IR settings changed";
+    }
+
+    void everydayCommandsReportInTheStatusField() {
+        QFETCH(QString, control);
+        QFETCH(bool, menu);
+        QFETCH(QString, answer);
+        QFETCH(QString, status);
+        AmpSim sim;
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        QVERIFY(t.window->connected());
+        if (!answer.isEmpty()) t.prompter.answers.push_back(answer.toStdString());
+        if (menu)
+            t.get<QAction>(qPrintable(control))->trigger();
+        else
+            t.button(qPrintable(control))->click();
+        QCOMPARE(t.edit("Text_serstat")->text(), status);
+        QVERIFY(t.prompter.messages.isEmpty());
+    }
+
+    void versionCheck() {
+        AmpSim sim;
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        t.get<QAction>("VersChk")->trigger();
+        QVERIFY(t.edit("Text_serstat")->text().startsWith("release : "));
+    }
+
     void connectToAnUnknownProductStaysNotConnected() {
         TempDir dir;
         UnknownProductPort port;
