@@ -377,6 +377,16 @@ QWidget* ZentMain::buildContent() {
     g->addWidget(buildTile(pctMainTotal_, "Pct_Maintotal", "Main total", {}), 0, 4);
     g->addWidget(buildTile(pctLineDriver_, "Pct_LineDriverEqmini", "Line driver", {lineLeft, lineDriverEqRight_}), 1, 2);
     g->addWidget(buildTile(pctLineTotal_, "Pct_Linetotal", "Line total", {}), 1, 4);
+    auto* legend = new QLabel(
+        "<p><span style='color:#e05050'>&#9632;</span> left output<br>"
+        "<span style='color:#40c040'>&#9632;</span> right output, Main branch<br>"
+        "<span style='color:#e0a060'>&#9632;</span> Line branch</p>"
+        "<p>Click a picture to open its window.</p>");
+    legend->setObjectName("OverviewLegend");
+    legend->setWordWrap(true);
+    legend->setFixedWidth(kTileSize.width());
+    legend->setStyleSheet("color: #505050;");
+    g->addWidget(legend, 1, 3, Qt::AlignCenter);
 
     const auto channelOutputs = [&](int first, const char* linkName, QCheckBox*& link) {
         auto* w = new QWidget;
