@@ -174,6 +174,7 @@ private slots:
         AmpSim sim({"--silent"});
         TempDir dir;
         WindowUnderTest t(dir, sim.port());
+        t.window->rec.Time_out = 1;
         t.button("Cmd_Get_Product")->click();
         QCOMPARE(t.edit("Text_serstat")->text(), QString("No legal response"));
         QVERIFY(t.statuses.contains("Timeout"));
@@ -247,6 +248,7 @@ private slots:
         WindowUnderTest t(dir, sim.port());
         t.button("Cmd_Get_Product")->click();
         QVERIFY(t.window->connected());
+        t.window->rec.Time_out = 1;  // the missing acknowledge is waited for this long
         t.statuses.clear();
         if (preset) t.prompter.answers.push_back("2");
         t.button(preset ? "Preset_load" : "Serial_load")->click();

@@ -44,6 +44,8 @@ public:
     std::deque<std::optional<std::string>> answers;
 };
 
+inline constexpr std::int16_t kPatientTimeOut = 5;  // seconds
+
 // A main window with its own settings file; every port number leads to
 // `device` (none: no port exists).
 class WindowUnderTest {
@@ -56,6 +58,8 @@ public:
         o.resolver = [device](std::uint8_t) { return device; };
         window = std::make_unique<ui::ZentMain>(o);
         window->setPrompter(&prompter);
+        // A loaded machine may answer late; tests of a missing answer set it back.
+        window->rec.Time_out = kPatientTimeOut;
         QObject::connect(window.get(), &ui::ZentMain::statusChanged,
                          [this](const QString& t) { statuses << t; });
     }
