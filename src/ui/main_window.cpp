@@ -110,10 +110,10 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
         ownPort_ = std::make_unique<link::QtSerialPort>();
         port = ownPort_.get();
     }
-    link::PortResolver resolver = options_.resolver;
-    if (!resolver) resolver = [this](std::uint8_t n) { return link::port_device(settings_, n); };
+    resolver_ = options_.resolver;
+    if (!resolver_) resolver_ = [this](std::uint8_t n) { return link::port_device(settings_, n); };
     log_ = std::make_unique<link::TrafficLog>(options_.log_path);
-    link_ = std::make_unique<link::ComLink>(*port, std::move(resolver), *this, *log_);
+    link_ = std::make_unique<link::ComLink>(*port, resolver_, *this, *log_);
     amp_ = std::make_unique<link::AmpController>(rec, mod, settings_, *link_, *this, *this, *this);
 
     frame_ = new ScrollFrame(this);
@@ -128,6 +128,9 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     progress_->setFixedWidth(240);
     progress_->hide();
     statusBar()->addPermanentWidget(progress_);
+    portInfo_ = new QLabel(this);
+    portInfo_->setObjectName("PortInfo");
+    statusBar()->addWidget(portInfo_);
     statusBar()->setSizeGripEnabled(true);
 
     comForm_ = new ComForm(*link_, this);
@@ -552,6 +555,11 @@ void ZentMain::showPortMenus() {
         a->setVisible(menus.port_visible[static_cast<std::size_t>(n)]);
     }
     for (std::size_t c = 0; c < 3; ++c) speedActions_[c]->setChecked(menus.speed_ticked[c]);
+    const std::string device = resolver_(mod.ComPort);
+    portInfo_->setText(QString("COM%1 = %2, %3 baud")
+                           .arg(mod.ComPort)
+                           .arg(device.empty() ? QString("no device") : qs(device))
+                           .arg(baud_for_speed_code(mod.ComSpeed)));
 }
 
 // ---------------------------------------------------------------------------

@@ -214,6 +214,8 @@ private:
     QLineEdit* product_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* timerButton_ = nullptr;
+    QLabel* portInfo_ = nullptr;  // which device the selected port is
+    link::PortResolver resolver_;
 
     QPushButton* connect_ = nullptr;
     QPushButton* power_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QTimer>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -214,6 +215,7 @@ private slots:
             t.get<QAction>("Com_Adress")->trigger();
             QVERIFY(t.get<QAction>("COM5")->isChecked());
             QVERIFY(!t.get<QAction>("COM1")->isChecked());
+            QCOMPARE(t.get<QLabel>("PortInfo")->text(), QString("COM5 = no device, 57600 baud"));
             QCOMPARE(t.window->mod.DevAdr, std::string("7"));
         }
         zent::Settings s(dir.file("setup.ini"));
