@@ -76,6 +76,36 @@ TEST(DesignCli, UsageErrorsExitTwoWithOneLine) {
     }
 }
 
+// Values for which no filter exists (a Q of 0, a frequency at or beyond half
+// the sample rate, a sample rate of 0) are refused, not printed as a
+// pass-through section that looks like a real design.
+TEST(DesignCli, ValuesWithoutADesignAreUsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"section", "1", "1000", "6", "0"},
+        {"section", "1", "1000", "6", "-1"},
+        {"section", "1", "0", "6", "1"},
+        {"section", "1", "51880", "6", "1"},
+        {"section", "4", "60000", "0", "1"},
+        {"section", "1", "1000", "6", "1", "--fs", "0"},
+        {"section", "1", "1000", "1000", "1"},
+        {"voicing", "2", "8", "0", "10000"},
+        {"voicing", "1", "8", "100", "60000"},
+        {"voicing", "2", "8", "100", "10000", "--fs", "-5"},
+        {"crossover", "1", "3", "0", "0"},
+        {"crossover", "0", "1", "1", "60000"},
+        {"crossover", "1", "3", "0", "100", "--fs", "0"},
+    };
+    for (const auto& args : bad) {
+        std::string all;
+        for (const auto& a : args) all += a + " ";
+        const auto r = cli(args);
+        EXPECT_EQ(r.status, 2) << all;
+        EXPECT_TRUE(r.out.empty()) << all << r.out;
+        EXPECT_FALSE(r.err.empty()) << all;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
 TEST(DesignCli, HelpOnEveryCommand) {
     for (const char* c : {"section", "voicing", "crossover"}) {
         const auto r = cli({c, "--help"});
