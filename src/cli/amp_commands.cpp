@@ -1,7 +1,371 @@
+// frames, download, connect and the amplifier's everyday commands over a
+// serial device. The commands drive the same controller as the window; the
+// status texts it shows are what these commands report.
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
 #include "cli/cli_common.h"
+#include "files/setup_file.h"
+#include "link/amp_controller.h"
+#include "link/com_link.h"
+#include "link/port_map.h"
+#include "link/qt/qt_serial_port.h"
+#include "link/traffic_log.h"
+#include "link/writes.h"
+#include "model/module_values.h"
+#include "model/settings.h"
+#include "model/setup_record.h"
+
 
 namespace zent::cli {
 
-void add_amp_commands(CLI::App& app) { (void)app; }
+namespace {
+
+using link::AmpController;
+
+// Options every command that talks to the amplifier shares.
+struct LinkArgs {
+    std::string port;
+    int speed = 9600;
+    std::string address = "0";
+    std::string settings;  // empty: the tool's own setup.ini
+    bool log = false;
+};
+
+void add_link_options(CLI::App* cmd, LinkArgs& a) {
+    cmd->add_option("--port", a.port, "Serial device to use, e.g. /dev/ttyUSB0 or the simulator's link")->required();
+    cmd->add_option("--speed", a.speed, "Line speed")->check(CLI::IsMember({9600, 57600, 115200}))->capture_default_str();
+    cmd->add_option("--address", a.address, "Device address text of the amplifier")->capture_default_str();
+    cmd->add_option("--settings", a.settings, "Settings file to record the connection in (default: the tool's setup.ini)");
+    cmd->add_flag("--log", a.log, "Write the traffic to Log.txt beside the settings file");
+}
+
+std::string program_dir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::uint8_t speed_code(int baud) {
+    return baud == 115200 ? kSpeed115200 : baud == 57600 ? kSpeed57600 : kSpeed9600;
+}
+
+// Status texts go to stderr as they change; the last one is what a command
+// reports. Progress of a download is one line per acknowledged write.
+class CliStatus : public link::StatusSink {
+public:
+    void set_status(const std::string& text, std::optional<link::StatusColor>) override {
+        if (text.empty() || text == last_) {
+            last_ = text;
+            return;
+        }
+        last_ = text;
+        seen_.push_back(text);
+        std::cerr << text << '\n';
+    }
+    void progress(int done, int total) override {
+        if (done > 0) std::cerr << "written " << done << " of " << total << '\n';
+    }
+    [[nodiscard]] const std::string& last() const { return last_; }
+    [[nodiscard]] bool saw(const std::string& text) const {
+        return std::find(seen_.begin(), seen_.end(), text) != seen_.end();
+    }
+
+private:
+    std::string last_;
+    std::vector<std::string> seen_;
+};
+
+// Message boxes become lines on stderr; an input box takes the answer given
+// on the command line.
+class CliPrompter : public link::Prompter {
+public:
+    std::optional<std::string> answer;
+    void message(const std::string& text) override { std::cerr << text << '\n'; }
+    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override {
+        return answer;
+    }
+};
+
+class CliView : public link::AmpView {
+public:
+    std::string product;
+    void set_product_text(const std::string& text) override { product = text; }
+};
+
+std::string settings_path(const std::string& given) {
+    if (!given.empty()) return given;
+    return (std::filesystem::path(default_settings_dir(program_dir())) / "setup.ini").string();
+}
+
+// Everything one command needs to talk to the amplifier.
+struct Session {
+    explicit Session(const LinkArgs& a)
+        : settings(settings_path(a.settings)),
+          log((std::filesystem::path(settings.path()).parent_path() / "Log.txt").string()),
+          com(port, [device = a.port](std::uint8_t) { return device; }, prompter, log),
+          amp(rec, m, settings, com, status, prompter, view) {
+        m.IniPath = settings.path();
+        m.ComPort = 1;
+        m.ComSpeed = speed_code(a.speed);
+        m.DevAdr = a.address;
+        if (a.log) log.start();
+    }
+
+    int argc = 1;
+    char arg0[12] = "zentdsp-cli";
+    char* argv[2] = {arg0, nullptr};
+    QCoreApplication app{argc, argv};
+    SetupRecord rec = SetupRecord::defaults();
+    ModuleValues m;
+    Settings settings;
+    link::TrafficLog log;
+    link::QtSerialPort port;
+    CliStatus status;
+    CliPrompter prompter;
+    CliView view;
+    link::ComLink com;
+    AmpController amp;
+};
+
+// Reports the command's outcome: the status text on stdout when it is one
+// of the success texts, otherwise a failure.
+void report(const Session& s, std::initializer_list<std::string> success) {
+    for (const auto& ok : success) {
+        if (s.status.last() == ok) {
+            std::cout << ok << '\n';
+            return;
+        }
+    }
+    throw Failure(s.status.last().empty() ? std::string("no reply from the amplifier") : s.status.last());
+}
+
+void report_prefix(const Session& s, const std::string& prefix) {
+    if (s.status.last().rfind(prefix, 0) == 0) {
+        std::cout << s.status.last() << '\n';
+        return;
+    }
+    throw Failure(s.status.last().empty() ? std::string("no reply from the amplifier") : s.status.last());
+}
+
+SetupRecord load_design(const std::string& path) {
+    SetupRecord rec = SetupRecord::defaults();
+    const files::LoadResult r = files::load_setup_file(path, rec);
+    if (!r.ok) throw Failure(path + ": " + r.message);
+    return rec;
+}
+
+void check_preset(int preset) {
+    if (preset < 1 || preset > 7) throw UsageError("--preset must be 1 to 7");
+}
+
+struct FramesArgs {
+    std::string path;
+    int preset = 0;
+    std::string address = "0";
+    int product = 0;
+};
+
+struct DownloadArgs {
+    std::string path;
+    int preset = 0;
+    int product = 0;
+    LinkArgs link;
+};
+
+}  // namespace
+
+void add_amp_commands(CLI::App& app) {
+    // ---- ports: which device each port number of the tool means
+    auto* po = app.add_subcommand("ports", "List the port numbers COM1..COM16 and the device each one opens");
+    auto ports_settings = std::make_shared<std::string>();
+    po->add_option("--settings", *ports_settings, "Settings file (default: the tool's setup.ini)");
+    po->callback([ports_settings] {
+        Settings settings(settings_path(*ports_settings));
+        for (const auto& [n, device] : link::port_map(settings)) std::cout << "COM" << n << ' ' << device << '\n';
+    });
+
+    // ---- frames: dry run of a download
+    auto* fr = app.add_subcommand("frames", "Print every write frame of a download as hex, nothing opened");
+    auto fa = std::make_shared<FramesArgs>();
+    fr->add_option("FILE", fa->path, "Set-up file (.dsp)")->required();
+    fr->add_option("--preset", fa->preset, "Frames of the download into preset N (1..7) instead of working memory");
+    fr->add_option("--address", fa->address, "Device address text")->capture_default_str();
+    fr->add_option("--product", fa->product, "Product code")->check(CLI::Range(0, 255))->capture_default_str();
+    fr->callback([fa, fr] {
+        if (fr->count("--preset") > 0) check_preset(fa->preset);
+        const SetupRecord rec = load_design(fa->path);
+        ModuleValues m;
+        m.DevAdr = fa->address;
+        m.ProductCode = static_cast<std::uint8_t>(fa->product);
+        link::DownloadPlan plan;
+        try {
+            plan = fr->count("--preset") > 0 ? link::preset_plan(rec, m, static_cast<std::uint8_t>(fa->preset))
+                                             : link::dsp_update_plan(rec, m);
+        } catch (const std::exception& e) {
+            throw Failure(fa->path + ": " + e.what());
+        }
+        for (const auto& w : plan) std::cout << link::hex_line(w.frame) << '\n';
+    });
+
+    // ---- download
+    auto* dl = app.add_subcommand("download", "Send a design to the amplifier (DSP Update, or into a preset)");
+    auto da = std::make_shared<DownloadArgs>();
+    dl->add_option("FILE", da->path, "Set-up file (.dsp)")->required();
+    add_link_options(dl, da->link);
+    dl->add_option("--preset", da->preset, "Write into preset N (1..7) instead of working memory");
+    dl->add_option("--product", da->product, "Product code of the amplifier")->check(CLI::Range(0, 255))->capture_default_str();
+    dl->callback([da, dl] {
+        const bool to_preset = dl->count("--preset") > 0;
+        if (to_preset) check_preset(da->preset);
+        const SetupRecord design = load_design(da->path);
+        Session s(da->link);
+        s.rec = design;
+        s.m.ProductCode = static_cast<std::uint8_t>(da->product);
+        const bool ok = to_preset ? s.amp.Preset_load_eprom(static_cast<std::uint8_t>(da->preset)) : s.amp.DSPUpdate();
+        if (!ok || !s.status.saw("writing done")) throw Failure("Programming aborted");
+    });
+
+    // ---- connect
+    auto* co = app.add_subcommand("connect", "Identify the amplifier; prints the product name and the volume");
+    auto ca = std::make_shared<LinkArgs>();
+    add_link_options(co, *ca);
+    co->callback([ca] {
+        Session s(*ca);
+        if (!s.amp.Connect()) {
+            throw Failure(s.view.product.empty() ? std::string("No legal response")
+                                                 : "unknown product: " + s.view.product);
+        }
+        std::cout << s.view.product << '\n' << link::volume_text(s.rec.volume) << '\n';
+    });
+
+    // ---- power
+    auto* pw = app.add_subcommand("power", "Switch the amplifier on when it is off, off when it is on");
+    auto pa = std::make_shared<LinkArgs>();
+    add_link_options(pw, *pa);
+    pw->callback([pa] {
+        Session s(*pa);
+        s.amp.Power();
+        report(s, {"Power On", "Power Off"});
+    });
+
+    // ---- mute
+    auto* mu = app.add_subcommand("mute", "Overall mute: on, off, or toggle (no argument) as the Mute button does");
+    auto ma = std::make_shared<LinkArgs>();
+    auto mode = std::make_shared<std::string>();
+    mu->add_option("STATE", *mode, "on or off")->check(CLI::IsMember({"on", "off"}));
+    add_link_options(mu, *ma);
+    mu->callback([ma, mode] {
+        Session s(*ma);
+        if (*mode == "on")
+            s.amp.MuteOn();
+        else if (*mode == "off")
+            s.amp.MuteOff();
+        else
+            s.amp.Mute();
+        report(s, {"Mute", "Mute off"});
+    });
+
+    // ---- volume
+    auto* vo = app.add_subcommand("volume", "Set the volume in tenths of a dB (0..999); prints the volume text");
+    auto va = std::make_shared<LinkArgs>();
+    auto volume = std::make_shared<int>(0);
+    vo->add_option("VALUE", *volume, "Volume, tenths of a dB")->required()->check(CLI::Range(0, 999));
+    add_link_options(vo, *va);
+    vo->callback([va, volume] {
+        Session s(*va);
+        s.rec.volume = static_cast<std::int16_t>(*volume);
+        if (!s.amp.update_volume()) throw Failure(s.status.last().empty() ? "No legal response" : s.status.last());
+        std::cout << link::volume_text(s.rec.volume) << '\n';
+    });
+
+    // ---- preset recall
+    auto* pr = app.add_subcommand("preset", "Recall preset N (1..7, 8 = Bypass) unless it is locked");
+    auto pra = std::make_shared<LinkArgs>();
+    auto number = std::make_shared<int>(1);
+    pr->add_option("N", *number, "Preset number, 8 for Bypass")->required()->check(CLI::Range(1, 8));
+    add_link_options(pr, *pra);
+    pr->callback([pra, number] {
+        Session s(*pra);
+        s.amp.PresetRecall(*number - 1);
+        report(s, {"Preset " + std::to_string(*number) + " selected"});
+    });
+
+    // ---- preset lock
+    auto* lk = app.add_subcommand("lock", "Print the preset lock byte, or write it with --set");
+    auto la = std::make_shared<LinkArgs>();
+    auto lock_value = std::make_shared<int>(-1);
+    lk->add_option("--set", *lock_value, "Lock byte: bit k locks preset k+1, bit 7 Bypass")->check(CLI::Range(0, 255));
+    add_link_options(lk, *la);
+    lk->callback([la, lock_value] {
+        Session s(*la);
+        if (*lock_value >= 0) {
+            s.amp.SavePresetLockByte(static_cast<std::uint8_t>(*lock_value));
+            report(s, {"Preset Lock set"});
+            return;
+        }
+        const std::uint8_t byte = s.amp.GetPresetLockByte();
+        if (s.status.saw("No legal response")) throw Failure("No legal response");
+        std::cout << static_cast<int>(byte) << '\n';
+    });
+
+    // ---- IR
+    auto* ir = app.add_subcommand("ir", "Infrared inputs: 0 all disabled, 1 black only, 2 silver only, 3 both");
+    auto ia = std::make_shared<LinkArgs>();
+    auto choice = std::make_shared<std::string>();
+    ir->add_option("CHOICE", *choice, "Choice 0..3 (anything else enables both, as the window does)")->required();
+    add_link_options(ir, *ia);
+    ir->callback([ia, choice] {
+        Session s(*ia);
+        s.prompter.answer = *choice;
+        s.amp.IRcontrol();
+        report(s, {"IR settings changed"});
+    });
+
+    // ---- address
+    auto* ad = app.add_subcommand("address", "Show the amplifier's network address, or set it with --set");
+    auto aa = std::make_shared<LinkArgs>();
+    auto new_address = std::make_shared<std::string>();
+    ad->add_option("--set", *new_address, "New network address 0..99");
+    add_link_options(ad, *aa);
+    ad->callback([aa, new_address, ad] {
+        Session s(*aa);
+        if (ad->count("--set") > 0) {
+            s.prompter.answer = *new_address;
+            s.amp.SetAddress();
+            report_prefix(s, "Address Changed to : ");
+        } else {
+            s.amp.ShowAddress();
+            report_prefix(s, "Address : ");
+        }
+    });
+
+    // ---- master/slave
+    auto* ro = app.add_subcommand("role", "Select the master or slave role");
+    auto ra = std::make_shared<LinkArgs>();
+    auto role = std::make_shared<std::string>();
+    ro->add_option("ROLE", *role, "master or slave")->required()->check(CLI::IsMember({"master", "slave"}));
+    add_link_options(ro, *ra);
+    ro->callback([ra, role] {
+        Session s(*ra);
+        s.amp.MasterSlave(*role == "master");
+        report(s, {"Master mode selected", "Slave mode selected"});
+    });
+
+    // ---- version
+    auto* ve = app.add_subcommand("version", "Read the amplifier's software release");
+    auto vea = std::make_shared<LinkArgs>();
+    add_link_options(ve, *vea);
+    ve->callback([vea] {
+        Session s(*vea);
+        s.amp.VersionCheck();
+        report_prefix(s, "release : ");
+    });
+}
 
 }  // namespace zent::cli

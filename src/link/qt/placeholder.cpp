@@ -1,1 +1,0 @@
-// Qt half of the amplifier link.
