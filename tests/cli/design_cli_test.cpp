@@ -76,6 +76,16 @@ TEST(DesignCli, UsageErrorsExitTwoWithOneLine) {
     }
 }
 
+// A mistyped command is named in the error line, not answered with the
+// generic complaint that a command is missing.
+TEST(DesignCli, UnknownCommandIsNamed) {
+    const auto r = cli({"sectoin", "1", "1000", "6", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("sectoin"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
 // Values for which no filter exists (a Q of 0, a frequency at or beyond half
 // the sample rate, a sample rate of 0) are refused, not printed as a
 // pass-through section that looks like a real design.
