@@ -327,7 +327,16 @@ QWidget* ZentMain::buildAmplifierBar() {
     }
     h->addLayout(downloadCol);
 
-    connect(connect_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Connect(); }); });
+    connect(connect_, &QPushButton::clicked, this, [this] {
+        runAmp([this] {
+            // The identified product sets the sample rate: new designs and
+            // the delays shown in ms and m follow it.
+            if (amp_->Connect()) {
+                rec.Fs = sample_rate_for_product(mod.ProductCode);
+                for (OutputControls& o : outs_) showDelay(o);
+            }
+        });
+    });
     connect(power_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Power(); }); });
     connect(muteButton_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Mute(); }); });
     connect(dspUpdate_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->DSPUpdate(); }); });

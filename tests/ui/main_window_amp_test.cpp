@@ -68,9 +68,10 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("iniName");
         QTest::addColumn<bool>("ir");
-        QTest::newRow("2") << "2" << "Corv. mk III" << "Corvanne Mk.III" << true;
-        QTest::newRow("3") << "3" << "RQX 740" << "RQX740" << false;
-        QTest::newRow("5") << "5" << "RQXI 740" << "RQXI 740" << false;
+        QTest::addColumn<QString>("ms");  // 2030 samples at the product's sample rate
+        QTest::newRow("2") << "2" << "Corv. mk III" << "Corvanne Mk.III" << true << "19.564";
+        QTest::newRow("3") << "3" << "RQX 740" << "RQX740" << false << "20.787";
+        QTest::newRow("5") << "5" << "RQXI 740" << "RQXI 740" << false << "20.787";
     }
 
     void connectIdentifiesTheProduct() {
@@ -78,11 +79,15 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, iniName);
         QFETCH(bool, ir);
+        QFETCH(QString, ms);
         AmpSim sim({"--product", product.toStdString()});
         TempDir dir;
         WindowUnderTest t(dir, sim.port());
         QVERIFY(t.get<QAction>("COM1")->isVisible());  // the probe found the port
+        t.bar("HScroll_main_right_delay")->setValue(2030);
         t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.edit("Txt_main_right_delay")->text(), ms);
+        QCOMPARE(t.window->rec.main_right_delay, 2030);
         QCOMPARE(t.edit("Text_product")->text(), shown);
         QCOMPARE(t.edit("Text_serstat")->text(), QString("OK"));
         QVERIFY(t.statuses.contains(shown));
