@@ -1,5 +1,6 @@
 #include "ui/about_dialog.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -29,7 +30,15 @@ DSPabout::DSPabout(QWidget* owner) : QDialog(owner) {
     int major = 0, minor = 0, revision = 0;
     buildVersion(major, minor, revision);
 
-    auto* v = new QVBoxLayout(this);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(18, 18, 18, 12);
+    outer->setSpacing(18);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(windowIcon().pixmap(64, 64));
+    icon->setAlignment(Qt::AlignTop);
+    outer->addWidget(icon);
+    auto* v = new QVBoxLayout;
+    outer->addLayout(v);
     v->setSpacing(6);
     auto* title = new QLabel(kTitle, this);
     title->setObjectName("lblTitle");
