@@ -1,5 +1,6 @@
 // section, voicing, crossover: one design printed as coefficient rows
 // "b2 b1 b0 a2 a1".
+#include <cmath>
 #include <iostream>
 
 #include "cli/cli_common.h"
@@ -30,6 +31,20 @@ struct CrossoverArgs {
     double fs = kFsDefault;
 };
 
+// The design routines answer values for which no filter exists (Q of 0, a
+// frequency at or beyond half the sample rate) with a pass-through section,
+// so that a bad set-up file cannot poison a table. Typed on the command line
+// such values are a mistake to report, not a design to print.
+void check_fs(double fs) {
+    if (!(std::isfinite(fs) && fs > 0)) throw UsageError("--fs must be a positive sample rate");
+}
+
+void check_freq(const char* name, double f, double fs) {
+    if (!(f > 0 && f < fs / 2))
+        throw UsageError(std::string(name) + " must be above 0 Hz and below half the sample rate (" + num(fs / 2) +
+                         " Hz)");
+}
+
 }  // namespace
 
 void add_design_commands(CLI::App& app) {
@@ -43,6 +58,11 @@ void add_design_commands(CLI::App& app) {
     sec->add_option("Q", sa->q, "Q")->required();
     sec->add_option("--fs", sa->fs, "Sample rate in Hz")->capture_default_str();
     sec->callback([sa] {
+        check_fs(sa->fs);
+        check_freq("FREQ", sa->freq, sa->fs);
+        if (!(std::isfinite(sa->q) && sa->q > 0)) throw UsageError("Q must be above 0");
+        if (!dsp::section_params_valid(sa->gain, sa->freq, sa->q, sa->type, sa->fs))
+            throw UsageError("GAIN is out of range");
         print_row(dsp::design_section(sa->type, sa->freq, sa->gain, sa->q, sa->fs));
     });
 
@@ -56,6 +76,10 @@ void add_design_commands(CLI::App& app) {
     voi->add_option("FHIGH", va->fhigh, "High corner frequency in Hz")->required();
     voi->add_option("--fs", va->fs, "Sample rate in Hz")->capture_default_str();
     voi->callback([va] {
+        check_fs(va->fs);
+        check_freq("FLOW", va->flow, va->fs);
+        check_freq("FHIGH", va->fhigh, va->fs);
+        if (!(std::isfinite(va->gain) && std::fabs(va->gain) <= 800)) throw UsageError("GAIN is out of range");
         for (const CoefSet& s : dsp::design_voicing(va->type, va->gain, va->flow, va->fhigh, va->fs)) print_row(s);
     });
 
@@ -74,6 +98,8 @@ void add_design_commands(CLI::App& app) {
     cro->callback([ca] {
         if (ca->characteristic == 0 && ca->order_index > 3)
             throw UsageError("ORDER_INDEX must be 0..3 for Linkwitz-Riley");
+        check_fs(ca->fs);
+        check_freq("FREQ", ca->freq, ca->fs);
         for (const CoefSet& s :
              dsp::design_crossover(static_cast<std::uint8_t>(ca->characteristic), static_cast<std::uint8_t>(ca->order_index),
                                    static_cast<std::uint8_t>(ca->type), ca->freq, ca->fs))

@@ -2,6 +2,7 @@
 // scripts. Exit status 0 on success, 2 for a usage error, 1 for any other
 // failure, with one line on stderr saying what failed.
 #include <iostream>
+#include <string>
 
 #include "cli/cli_common.h"
 
@@ -27,6 +28,14 @@ int main(int argc, char** argv) {
         std::cout << ZENT_VERSION << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
+        // Without a recognised command the parser only says that one is
+        // required; name the word that was taken for one.
+        if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+            std::string names;
+            for (const CLI::App* sub : app.get_subcommands({})) names += (names.empty() ? "" : ", ") + sub->get_name();
+            std::cerr << "zentdsp-cli: unknown command \"" << argv[1] << "\"; one of: " << names << "\n";
+            return 2;
+        }
         std::cerr << "zentdsp-cli: " << e.what() << "\n";
         return 2;
     } catch (const zent::cli::UsageError& e) {

@@ -16,13 +16,22 @@ std::string errno_text(const char* what) { return std::string(what) + ": " + std
 }  // namespace
 
 std::string write_file_atomically(const std::string& path, std::string_view data) {
-    const std::filesystem::path target(path);
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    namespace fs = std::filesystem;
+    // A name that is a symbolic link is saved into the file it names: renaming
+    // over the link itself would replace the link by a file of its own.
+    fs::path target(path);
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        if (const fs::path real = fs::weakly_canonical(target, ec); !ec) target = real;
+    }
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
 
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return errno_text("cannot create a file in the target folder");
-    ::fchmod(fd, 0644);
+    // A file that is replaced keeps its permissions; a new one is readable by all.
+    struct stat old {};
+    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
 
     std::string error;
     const char* p = data.data();
@@ -39,7 +48,7 @@ std::string write_file_atomically(const std::string& path, std::string_view data
     }
     if (error.empty() && ::fsync(fd) != 0) error = errno_text("cannot flush to disk");
     if (::close(fd) != 0 && error.empty()) error = errno_text("cannot close");
-    if (error.empty() && std::rename(tmpl.c_str(), path.c_str()) != 0) error = errno_text("cannot replace the file");
+    if (error.empty() && std::rename(tmpl.c_str(), target.c_str()) != 0) error = errno_text("cannot replace the file");
     if (!error.empty()) {
         std::remove(tmpl.c_str());
         return error;

@@ -12,17 +12,7 @@ namespace {
 
 test::ProgramResult cli(const std::vector<std::string>& args) { return test::run_program(ZENT_CLI_PATH, args); }
 
-std::vector<std::vector<double>> rows(const std::string& out) {
-    std::vector<std::vector<double>> r;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream ls(line);
-        std::vector<double> v;
-        for (std::string f; ls >> f;) v.push_back(std::stod(f));
-        r.push_back(v);
-    }
-    return r;
-}
+std::vector<std::vector<double>> rows(const std::string& out) { return test::number_rows(out); }
 
 void expect_row(const std::vector<double>& row, const CoefSet& s) {
     ASSERT_EQ(row.size(), 5u);
@@ -72,6 +62,46 @@ TEST(DesignCli, UsageErrorsExitTwoWithOneLine) {
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+// A mistyped command is named in the error line, not answered with the
+// generic complaint that a command is missing.
+TEST(DesignCli, UnknownCommandIsNamed) {
+    const auto r = cli({"sectoin", "1", "1000", "6", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("sectoin"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+// Values for which no filter exists (a Q of 0, a frequency at or beyond half
+// the sample rate, a sample rate of 0) are refused, not printed as a
+// pass-through section that looks like a real design.
+TEST(DesignCli, ValuesWithoutADesignAreUsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"section", "1", "1000", "6", "0"},
+        {"section", "1", "1000", "6", "-1"},
+        {"section", "1", "0", "6", "1"},
+        {"section", "1", "51880", "6", "1"},
+        {"section", "4", "60000", "0", "1"},
+        {"section", "1", "1000", "6", "1", "--fs", "0"},
+        {"section", "1", "1000", "1000", "1"},
+        {"voicing", "2", "8", "0", "10000"},
+        {"voicing", "1", "8", "100", "60000"},
+        {"voicing", "2", "8", "100", "10000", "--fs", "-5"},
+        {"crossover", "1", "3", "0", "0"},
+        {"crossover", "0", "1", "1", "60000"},
+        {"crossover", "1", "3", "0", "100", "--fs", "0"},
+    };
+    for (const auto& args : bad) {
+        std::string all;
+        for (const auto& a : args) all += a + " ";
+        const auto r = cli(args);
+        EXPECT_EQ(r.status, 2) << all;
+        EXPECT_TRUE(r.out.empty()) << all << r.out;
+        EXPECT_FALSE(r.err.empty()) << all;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
 }

@@ -14,17 +14,7 @@ namespace {
 test::ProgramResult cli(const std::vector<std::string>& args) { return test::run_program(ZENT_CLI_PATH, args); }
 
 // Response lines: frequency, Main L, Main R, Line L, Line R.
-std::vector<std::vector<double>> rows(const std::string& out) {
-    std::vector<std::vector<double>> r;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream ls(line);
-        std::vector<double> v;
-        for (std::string f; ls >> f;) v.push_back(std::stod(f));
-        r.push_back(v);
-    }
-    return r;
-}
+std::vector<std::vector<double>> rows(const std::string& out) { return test::number_rows(out); }
 
 std::vector<double> row_near(const std::vector<std::vector<double>>& rs, double f) {
     std::vector<double> best;

@@ -379,6 +379,26 @@ TEST(SetupFileOnDisk, SaveStoppedPartWayKeepsTheOldFile) {
     }
 }
 
+// Saving over a file that is reached through a symbolic link writes the
+// file the link names and keeps the link; an existing file keeps its
+// permissions.
+TEST(SetupFileOnDisk, SaveThroughALinkKeepsTheLinkAndThePermissions) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "designs");
+    const std::string target = dir.file("designs/real.dsp");
+    ASSERT_EQ(files::save_setup_file(target, SetupRecord::defaults()), "");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string link = dir.file("link.dsp");
+    fs::create_symlink("designs/real.dsp", link);
+
+    ASSERT_EQ(files::save_setup_file(link, edited_record()), "");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(test::read_file(target) == files::encode_setup_file(edited_record()));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(entries_in(dir.path() / "designs"), 1u);
+}
+
 TEST(SetupFileOnDisk, SaveIntoAFolderThatCannotBeWrittenFails) {
     test::TempDir dir;
     EXPECT_NE(files::save_setup_file(dir.file("no-such-folder/design.dsp"), SetupRecord::defaults()), "");

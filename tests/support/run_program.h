@@ -2,6 +2,7 @@
 // printed and its exit status.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -32,6 +33,20 @@ inline ProgramResult run_program(const std::string& program, const std::vector<s
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = read_file(dir.file("out"));
     r.err = read_file(dir.file("err"));
+    return r;
+}
+
+// Output of a command that prints numbers, one record per line, fields
+// separated by blanks.
+inline std::vector<std::vector<double>> number_rows(const std::string& out) {
+    std::vector<std::vector<double>> r;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::vector<double> v;
+        for (std::string f; ls >> f;) v.push_back(std::stod(f));
+        r.push_back(v);
+    }
     return r;
 }
 
