@@ -55,7 +55,8 @@ void BM_DspUpdate(benchmark::State& state) {
     // Wire bytes of one update: mute on, every write and its two-byte
     // acknowledge, mute off.
     std::size_t bytes = 6 + 6;
-    for (const auto& w : dsp_update_plan(rec, m)) bytes += w.frame.size() + 2;
+    const auto plan = dsp_update_plan(rec, m);
+    for (const auto& w : plan) bytes += w.frame.size() + 2;
     const double wire_seconds = static_cast<double>(bytes) * 10.0 / baud;
 
     double wall_seconds = 0;
@@ -76,6 +77,9 @@ void BM_DspUpdate(benchmark::State& state) {
     state.counters["wall_s"] = wall_seconds / n;
     state.counters["wall_per_wire"] = wall_seconds / n / wire_seconds;
     state.counters["bytes"] = static_cast<double>(bytes);
+    // What each write costs beyond its wire time, the opening and closing of
+    // the port around the download spread over the writes.
+    state.counters["extra_us_per_write"] = (wall_seconds / n - wire_seconds) * 1e6 / static_cast<double>(plan.size());
 }
 
 BENCHMARK(BM_DspUpdate)

@@ -160,17 +160,21 @@ Simulator::Clock::time_point Simulator::take_frames(Clock::time_point now) {
         record(frame);
         const auto reply = amp_.handle(frame);
         write_state();
-        if (reply) queue_reply(*reply, now);
+        // The amplifier starts its answer when the frame's last byte is in,
+        // not when this loop got round to it: the time spent waking up and
+        // on the record and state files is the simulator's, not the line's.
+        if (reply) queue_reply(*reply, complete);
     }
     return Clock::time_point::max();
 }
 
-// Schedules a reply: byte i may leave once the line has had time to carry
-// bytes 0..i, so the tool never receives faster than the wire allows. Bytes
-// are handed over in small groups, each when its last byte is due, as a UART
-// with a receive FIFO delivers them; that keeps the wake-ups per reply few.
-void Simulator::queue_reply(const Bytes& reply, Clock::time_point now) {
-    auto t = std::max(now, tx_free_);
+// Schedules a reply that starts at `start`, or once the outgoing line is
+// free: byte i may leave once the line has had time to carry bytes 0..i, so
+// the tool never receives faster than the wire allows. Bytes are handed over
+// in small groups, each when its last byte is due, as a UART with a receive
+// FIFO delivers them; that keeps the wake-ups per reply few.
+void Simulator::queue_reply(const Bytes& reply, Clock::time_point start) {
+    auto t = std::max(start, tx_free_);
     const std::size_t half = options_.split ? std::max<std::size_t>(1, reply.size() / 2) : reply.size();
     std::size_t group_start = tx_.size();
     for (std::size_t i = 0; i < reply.size(); ++i) {

@@ -52,7 +52,7 @@ private:
 
     void receive(Clock::time_point now);
     Clock::time_point take_frames(Clock::time_point now);
-    void queue_reply(const Bytes& reply, Clock::time_point now);
+    void queue_reply(const Bytes& reply, Clock::time_point start);
     bool flush_due(Clock::time_point now);
     void record(const Bytes& frame);
     void wait_for_stop(const volatile int& stop);

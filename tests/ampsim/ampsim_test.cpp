@@ -1,4 +1,5 @@
 // The amplifier simulator over a real pseudo-terminal, as the tool sees it.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -271,12 +272,20 @@ TEST(AmpSim, PacesTheExchangeAtTheBaudRate) {
     SerialPeer pc(amp.port());
     constexpr int kFrames = 112;
     const Bytes write = biquad(0, 105, {0.1, 0.2, 0.3, 0.4, 0.5});
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(pc.exchange(write, 2), (Bytes{2, kAck})) << i;
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     // 10 bits a byte, each frame and its acknowledge in turn.
-    const auto wire = std::chrono::microseconds(kFrames * (write.size() + 2) * 10 * 1'000'000 / 9600);
-    EXPECT_GE(elapsed, wire);
+    const auto one_exchange = std::chrono::microseconds((write.size() + 2) * 10 * 1'000'000 / 9600);
+    const auto start = std::chrono::steady_clock::now();
+    auto shortest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < kFrames; ++i) {
+        const auto sent_at = std::chrono::steady_clock::now();
+        ASSERT_EQ(pc.exchange(write, 2), (Bytes{2, kAck})) << i;
+        shortest = std::min(shortest, std::chrono::steady_clock::now() - sent_at);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, kFrames * one_exchange);
+    // No acknowledge comes sooner than its frame and itself take on the wire,
+    // however late the simulator noticed the frame.
+    EXPECT_GE(shortest, one_exchange);
     EXPECT_EQ(amp.recorded().size(), static_cast<std::size_t>(kFrames));
 
     // A long reply is spread over its own wire time too, not handed over at once.
