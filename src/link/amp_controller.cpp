@@ -118,14 +118,16 @@ bool AmpController::DSPsendData(std::uint8_t CommandCode, std::uint8_t Length, s
     if (!frame) return false;
     link_.ClearMScommInput();
     link_.SetupMScomm(m_.ComPort, m_.ComSpeed);
-    link_.ClearMScommInput();
+    link_.clear_rx();
     link_.SendMScommString(*frame);
     bool result = true;
+    // The acknowledge is dropped from RxBuffer; a reply already in the
+    // driver behind it is kept for the wait below.
     if (SendAck) {
         result = wait_reply(2, deadline_from_now());
-        if (result) link_.ClearMScommInput();
+        if (result) link_.clear_rx();
     } else {
-        link_.ClearMScommInput();
+        link_.clear_rx();
     }
     if (!wait_reply(static_cast<std::size_t>(Length) + 1, deadline_from_now())) {
         timeout();

@@ -126,7 +126,11 @@ void ComLink::receive_event() {
 
 bool ComLink::wait_for_reply(std::size_t count, Clock::time_point deadline) {
     while (rx_.size() < count) {
-        if (port_.wait_readable(deadline, true) != WaitResult::Data) return false;
+        // Something that came in while nobody waited is taken before waiting
+        // for more: a wait only reports bytes that arrive during it.
+        if (!port_.is_open() || port_.bytes_available() == 0) {
+            if (port_.wait_readable(deadline, true) != WaitResult::Data) return false;
+        }
         if (mode_ == Mode::Text) {
             receive_event();
         } else {

@@ -38,6 +38,8 @@ public:
     Bytes GetMScommInBuffer();
     [[nodiscard]] std::int16_t GetMScommInBufferCount();
     void ClearMScommInput();
+    // Empties RxBuffer only; bytes still waiting in the driver stay there.
+    void clear_rx() { rx_.clear(); }
     void CloseMScomm();
     [[nodiscard]] bool CheckMScomm() const { return port_.is_open(); }
     void SetSerialLoadActive() { serial_load_active_ = true; }
@@ -53,7 +55,8 @@ public:
     [[nodiscard]] TrafficLog& log() { return log_; }
 
     // Waits, handling user-interface events, until RxBuffer holds at least
-    // `count` bytes; false when the deadline passed or the port went away.
+    // `count` bytes; bytes already waiting in the driver are taken first.
+    // False when the deadline passed or the port went away.
     bool wait_for_reply(std::size_t count, Clock::time_point deadline);
     // Waits without handling events until at least `count` bytes wait in the
     // driver (binary mode); false on deadline or a lost port.

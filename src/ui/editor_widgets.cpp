@@ -170,7 +170,8 @@ SectionControls::SectionControls(int section, QWidget* parent)
 void SectionControls::showFrequency(double freq) {
     const QSignalBlocker block(freqSlider);
     freqSlider->setValue(slider_position(kFrequencyField, freq));
-    freqSlider->setSingleStep(frequency_small_step(clamp_value(kFrequencyField, freq)));
+    // The arrow step follows where the slider stands (whole hertz).
+    freqSlider->setSingleStep(frequency_small_step(freqSlider->value()));
     freqText->showValue(freq);
 }
 

@@ -31,7 +31,8 @@ void bindPair(QSlider* slider, NumberBox* box, bool frequency, const std::functi
     auto show = [slider, box, frequency, field](double v) {
         const QSignalBlocker b(slider);
         slider->setValue(slider_position(field, v));
-        if (frequency) slider->setSingleStep(frequency_small_step(clamp_value(field, v)));
+        // The arrow step follows where the slider stands (whole hertz).
+        if (frequency) slider->setSingleStep(frequency_small_step(slider->value()));
         box->showValue(v);
     };
     QObject::connect(slider, &QSlider::valueChanged, box, [show, store, field](int pos) {
@@ -111,7 +112,7 @@ Voicingmainform::Voicingmainform(SetupRecord& rec, const ModuleValues& mod, QWid
           std::tuple{highSlider, highText, rec_.Eq_mainvoice_freqhigh_v[0], true}}) {
         const QSignalBlocker b(slider);
         slider->setValue(slider_position(text->field(), value));
-        if (frequency) slider->setSingleStep(frequency_small_step(clamp_value(text->field(), value)));
+        if (frequency) slider->setSingleStep(frequency_small_step(slider->value()));
         text->showValue(value);
     }
 

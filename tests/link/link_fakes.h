@@ -75,6 +75,8 @@ public:
     std::vector<Bytes> written;
     std::deque<Bytes> pending;
     Bytes arrived;
+    // Bytes that come in right after the next read, while nobody waits.
+    Bytes behind_next_read;
     bool open_ = false;
 
     OpenResult open(const std::string& device, std::int32_t baud) override {
@@ -92,7 +94,11 @@ public:
         return true;
     }
     std::size_t bytes_available() override { return arrived.size(); }
-    Bytes read_all() override { return std::exchange(arrived, {}); }
+    Bytes read_all() override {
+        Bytes out = std::exchange(arrived, {});
+        arrived = std::exchange(behind_next_read, {});
+        return out;
+    }
     void discard_input() override { arrived.clear(); }
     void discard_output() override {}
     WaitResult wait_readable(Clock::time_point, bool) override {

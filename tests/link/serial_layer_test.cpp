@@ -468,5 +468,19 @@ TEST(Commands, FramesTheSendersCannotBuildAreRefused) {
     EXPECT_FALSE(r.com.CheckMScomm());
 }
 
+TEST(Commands, ReplyRightBehindTheAcknowledgeOfAGeneralFrameIsKept) {
+    // Only the acknowledge is dropped from RxBuffer; the reply that follows
+    // it closely is already waiting in the driver and must still count.
+    Rig r;
+    r.port.answer = [&](const Bytes&) -> std::vector<Bytes> {
+        r.port.behind_next_read = Bytes(9, 7);
+        return {{2, 0xAA}};
+    };
+    const std::uint8_t vars[3] = {1, 2, 3};
+    EXPECT_TRUE(r.amp.DSPsendData(0x10, 8, vars, true));
+    EXPECT_EQ(r.amp.RxBuffer(), Bytes(9, 7));
+    EXPECT_NE(r.status.last(), "Timeout");
+}
+
 }  // namespace
 }  // namespace zent::link

@@ -160,6 +160,28 @@ private slots:
         QCOMPARE(rec.Eq_main_left_freq_v[5], double(std::min(position + step, 20000)));
     }
 
+    // A stored frequency between two whole hertz puts the slider on the
+    // nearer one; the arrow step is that of the slider's position.
+    void arrowStepFollowsTheSliderPosition_data() {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("step");
+        QTest::newRow("just above 296.45 Hz") << 296.48 << 296 << 1;
+        QTest::newRow("just below 2964.56 Hz") << 2964.52 << 2965 << 100;
+    }
+    void arrowStepFollowsTheSliderPosition() {
+        QFETCH(double, stored);
+        QFETCH(int, position);
+        QFETCH(int, step);
+        SetupRecord rec = designedRecord();
+        rec.Eq_glob_freq_v[1] = stored;
+        ModuleValues mod;
+        GlobalEqualizerform form(rec, mod);
+        auto* slider = child<QSlider>(form, "HScroll_Ch_Fr_1");
+        QCOMPARE(slider->value(), position);
+        QCOMPARE(slider->singleStep(), step);
+    }
+
     void gainAndQSlidersMapTenths() {
         SetupRecord rec = designedRecord();
         ModuleValues mod;

@@ -213,6 +213,18 @@ private slots:
             QCOMPARE(rec.Eq_mainvoice_v.section(s), rows[static_cast<std::size_t>(s)]);
     }
 
+    void voicingArrowStepFollowsTheSliderPosition() {
+        SetupRecord rec = designedRecord();
+        rec.Eq_mainvoice_freqlow_v[0] = 296.48;
+        rec.Eq_mainvoice_freqhigh_v[0] = 2964.52;
+        ModuleValues mod;
+        Voicingmainform form(rec, mod);
+        QCOMPARE(child<QSlider>(form, "HScroll_Ch_Freqlow")->value(), 296);
+        QCOMPARE(child<QSlider>(form, "HScroll_Ch_Freqlow")->singleStep(), 1);
+        QCOMPARE(child<QSlider>(form, "HScroll_Ch_Freqhigh")->value(), 2965);
+        QCOMPARE(child<QSlider>(form, "HScroll_Ch_Freqhigh")->singleStep(), 100);
+    }
+
     void voicingSlidersAndType() {
         SetupRecord rec = designedRecord();
         ModuleValues mod;
