@@ -41,6 +41,7 @@
 #include "ui/equalizer_main_form.h"
 #include "ui/global_equalizer_form.h"
 #include "ui/preset_form.h"
+#include "ui/vector_state.h"
 #include "ui/total_graph_form.h"
 #include "ui/voicing_main_form.h"
 #include "ui/window_frame.h"
@@ -715,6 +716,7 @@ void ZentMain::sendGains() {
 // Overview
 
 void ZentMain::RedrawOverview() {
+    clear_upper_vector_state();  // see ui/vector_state.h: the toolkit leaves it dirty
     graphs::OverviewPictures pics = graphs::draw_overview(rec);
     pctCrossover_->setPicture(std::move(pics.crossover));
     pctGlobal_->setPicture(std::move(pics.global));
