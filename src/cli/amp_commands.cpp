@@ -153,13 +153,6 @@ void report_prefix(const Session& s, const std::string& prefix) {
     throw Failure(s.status.last().empty() ? std::string("no reply from the amplifier") : s.status.last());
 }
 
-SetupRecord load_design(const std::string& path) {
-    SetupRecord rec = SetupRecord::defaults();
-    const files::LoadResult r = files::load_setup_file(path, rec);
-    if (!r.ok) throw Failure(path + ": " + r.message);
-    return rec;
-}
-
 void check_preset(int preset) {
     if (preset < 1 || preset > 7) throw UsageError("--preset must be 1 to 7");
 }

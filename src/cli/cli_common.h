@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/setup_record.h"
+
 namespace zent::cli {
 
 // A failure of the command itself: one line on stderr, exit status 1.
@@ -26,6 +28,11 @@ inline std::string num(double x) {
     const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 17);
     return std::string(buf, res.ptr);
 }
+
+// A set-up file over the start-up defaults (the file holds every table; the
+// graph settings, mutes and volume are the tool's). A file that cannot be
+// read is a Failure naming the file and the reason.
+SetupRecord load_design(const std::string& path);
 
 // Each group of commands adds its subcommands to the program.
 void add_design_commands(CLI::App& app);

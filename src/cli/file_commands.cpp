@@ -15,13 +15,6 @@ namespace zent::cli {
 
 namespace {
 
-SetupRecord load_or_fail(const std::string& path) {
-    SetupRecord rec = SetupRecord::defaults();
-    const files::LoadResult r = files::load_setup_file(path, rec);
-    if (!r.ok) throw Failure(path + ": " + r.message);
-    return rec;
-}
-
 struct ImportArgs {
     std::string json_path, out_path;
 };
@@ -36,7 +29,7 @@ void add_file_commands(CLI::App& app) {
     auto* exp = app.add_subcommand("export", "Print a set-up file's design as JSON");
     auto export_path = std::make_shared<std::string>();
     exp->add_option("FILE", *export_path, "Set-up file (.dsp)")->required();
-    exp->callback([export_path] { std::cout << files::setup_to_json(load_or_fail(*export_path)); });
+    exp->callback([export_path] { std::cout << files::setup_to_json(load_design(*export_path)); });
 
     auto* imp = app.add_subcommand("import", "Write a set-up file from JSON, designing every coefficient table");
     auto ia = std::make_shared<ImportArgs>();
@@ -61,7 +54,7 @@ void add_file_commands(CLI::App& app) {
     resp->add_option("--fs", ra->fs, "Sample rate in Hz")->capture_default_str();
     resp->callback([ra] {
         if (!(std::isfinite(ra->fs) && ra->fs > 0)) throw UsageError("--fs must be a positive sample rate");
-        SetupRecord rec = load_or_fail(ra->path);
+        SetupRecord rec = load_design(ra->path);
         rec.Fs = ra->fs;
         std::string out;
         for (double f : dsp::sweep_frequencies()) {

@@ -20,15 +20,6 @@ namespace zent::cli {
 
 namespace {
 
-// The design a plot is drawn from: the set-up file over the start-up
-// defaults (the file holds every table; the graph settings are the tool's).
-SetupRecord load_design(const std::string& path) {
-    SetupRecord rec = SetupRecord::defaults();
-    const files::LoadResult r = files::load_setup_file(path, rec);
-    if (!r.ok) throw Failure(path + ": " + r.message);
-    return rec;
-}
-
 struct PlotOptions {
     std::string file;
     std::string picture;

@@ -1,0 +1,14 @@
+#include "cli/cli_common.h"
+
+#include "files/setup_file.h"
+
+namespace zent::cli {
+
+SetupRecord load_design(const std::string& path) {
+    SetupRecord rec = SetupRecord::defaults();
+    const files::LoadResult r = files::load_setup_file(path, rec);
+    if (!r.ok) throw Failure(path + ": " + r.message);
+    return rec;
+}
+
+}  // namespace zent::cli
