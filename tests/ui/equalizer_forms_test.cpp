@@ -22,21 +22,10 @@
 
 using namespace zent;
 using namespace zent::ui;
+using zent::test::child;
+using zent::test::designedRecord;
 
 namespace {
-
-SetupRecord designedRecord() {
-    SetupRecord rec = SetupRecord::defaults();
-    dsp::design_all(rec, 0);
-    return rec;
-}
-
-template <class T>
-T* child(QWidget& form, const QString& name) {
-    T* w = form.findChild<T*>(name);
-    if (!w) qFatal("no control %s", qPrintable(name));
-    return w;
-}
 
 // Fills a driver side with values that differ from the defaults.
 void setDistinctSide(SetupRecord& rec, dsp::EqBlock block, bool right, double base) {

@@ -18,21 +18,10 @@
 
 using namespace zent;
 using namespace zent::ui;
+using zent::test::child;
+using zent::test::designedRecord;
 
 namespace {
-
-SetupRecord designedRecord() {
-    SetupRecord rec = SetupRecord::defaults();
-    dsp::design_all(rec, 0);
-    return rec;
-}
-
-template <class T>
-T* child(QWidget& form, const QString& name) {
-    T* w = form.findChild<T*>(name);
-    if (!w) qFatal("no control %s", qPrintable(name));
-    return w;
-}
 
 QStringList items(QComboBox* box) {
     QStringList out;
