@@ -6,6 +6,7 @@
 #include "cli/cli_common.h"
 #include "dsp/coef_updates.h"
 #include "dsp/response.h"
+#include "dsp/sweep.h"
 #include "files/atomic_write.h"
 #include "files/setup_file.h"
 #include "files/setup_json.h"
@@ -56,12 +57,15 @@ void add_file_commands(CLI::App& app) {
         if (!(std::isfinite(ra->fs) && ra->fs > 0)) throw UsageError("--fs must be a positive sample rate");
         SetupRecord rec = load_design(ra->path);
         rec.Fs = ra->fs;
+        const dsp::Sweep& sweep = dsp::Sweep::standard(rec.Fs);
+        std::vector<std::vector<double>> totals;
+        for (dsp::Output o :
+             {dsp::Output::MainLeft, dsp::Output::MainRight, dsp::Output::LineLeft, dsp::Output::LineRight})
+            totals.push_back(dsp::channel_total_levels(rec, o, sweep));
         std::string out;
-        for (double f : dsp::sweep_frequencies()) {
-            out += num(f);
-            for (dsp::Output o : {dsp::Output::MainLeft, dsp::Output::MainRight, dsp::Output::LineLeft,
-                                  dsp::Output::LineRight})
-                out += ' ' + num(dsp::channel_total_dB(rec, o, f));
+        for (std::size_t i = 0; i < sweep.size(); ++i) {
+            out += num(sweep.freqs()[i]);
+            for (const auto& levels : totals) out += ' ' + num(levels[i]);
             out += '\n';
         }
         std::cout << out;

@@ -2,52 +2,39 @@
 
 #include <cmath>
 
+#include "dsp/sweep.h"
+
 namespace zent::dsp {
 
 namespace {
 
 constexpr double kPi = 3.14159265359;
 
-struct Parts {
-    double reN, imN, reD, imD;
-};
-
-Parts section_parts(const CoefSet& c, double f, double fs) {
-    const double w = kPi * f / (fs / 2.0);
-    const double cw = std::cos(w), c2w = std::cos(2.0 * w);
-    const double sw = std::sin(w), s2w = std::sin(2.0 * w);
-    return {c[kB0] + c[kB1] * cw + c[kB2] * c2w, c[kB1] * sw + c[kB2] * s2w, 1.0 + c[kA1] * cw + c[kA2] * c2w,
-            c[kA1] * sw + c[kA2] * s2w};
-}
-
-struct Branch {
-    double level_dB = 0.0;
-    double phase = 0.0;
-};
-
-Branch branch(const CoefTable& t, double f, double fs) {
-    Branch b;
-    for (int i = kCrossFirst; i <= kCrossLast; ++i) {
-        const Parts p = section_parts(t.section(i), f, fs);
-        b.level_dB += 20.0 * std::log(std::sqrt((p.reN * p.reN + p.imN * p.imN) / (p.reD * p.reD + p.imD * p.imD)) + 1e-13) /
-                      std::log(10.0);
-        b.phase += std::atan(p.imN / (p.reN + 1e-11)) - std::atan(p.imD / (p.reD + 1e-11));
-    }
-    return b;
+// The rows first..last of a table; a row the table does not hold (a table of
+// other bounds brought by a file) counts as a pass-through section.
+void append_rows(std::vector<CoefSet>& rows, const CoefTable& table, int first, int last) {
+    for (int s = first; s <= last; ++s) rows.push_back(table.covers(s, s) ? table.section(s) : kPassThrough);
 }
 
 }  // namespace
 
 double section_level_dB(const CoefSet& c, double f, double fs) {
-    const Parts p = section_parts(c, f, fs);
-    return 20.0 * std::log(std::sqrt((p.reN * p.reN + p.imN * p.imN) / (p.reD * p.reD + p.imD * p.imD)) + 1e-13) /
-           std::log(10.0);
+    const double w = kPi * f / (fs / 2.0);
+    const double cw = std::cos(w), c2w = std::cos(2.0 * w);
+    const double sw = std::sin(w), s2w = std::sin(2.0 * w);
+    const double reN = c[kB0] + c[kB1] * cw + c[kB2] * c2w, imN = c[kB1] * sw + c[kB2] * s2w;
+    const double reD = 1.0 + c[kA1] * cw + c[kA2] * c2w, imD = c[kA1] * sw + c[kA2] * s2w;
+    return 20.0 * std::log(std::sqrt((reN * reN + imN * imN) / (reD * reD + imD * imD)) + 1e-13) / std::log(10.0);
+}
+
+std::vector<CoefSet> table_rows(const CoefTable& table, int first, int last) {
+    std::vector<CoefSet> rows;
+    append_rows(rows, table, first, last);
+    return rows;
 }
 
 double cascade_level_dB(const CoefTable& table, int first, int last, double f, double fs) {
-    double sum = 0.0;
-    for (int s = first; s <= last; ++s) sum += section_level_dB(table.section(s), f, fs);
-    return sum;
+    return cascade_levels(Sweep({f}, fs), table_rows(table, first, last)).front();
 }
 
 const std::vector<double>& sweep_frequencies() {
@@ -59,16 +46,15 @@ const std::vector<double>& sweep_frequencies() {
     return sweep;
 }
 
+std::vector<double> crossover_sum_levels(const Sweep& sweep, const CoefTable& main_table, const CoefTable& line_table,
+                                         bool invert) {
+    return sum_levels(cascade_response(sweep, table_rows(main_table, kCrossFirst, kCrossLast)),
+                      cascade_response(sweep, table_rows(line_table, kCrossFirst, kCrossLast)), invert);
+}
+
 double crossover_sum_dB(const CoefTable& main_table, const CoefTable& line_table, double f, double fs,
                         bool invert) {
-    const Branch m = branch(main_table, f, fs);
-    const Branch l = branch(line_table, f, fs);
-    const double mm = std::exp(std::log(10.0) * m.level_dB / 20.0);
-    const double ml = std::exp(std::log(10.0) * l.level_dB / 20.0);
-    const double sign = invert ? -1.0 : 1.0;
-    const double re = mm * std::cos(m.phase) + sign * ml * std::cos(l.phase);
-    const double im = mm * std::sin(m.phase) + sign * ml * std::sin(l.phase);
-    return 20.0 * std::log(std::sqrt(re * re + im * im) + 1e-11) / std::log(10.0);
+    return crossover_sum_levels(Sweep({f}, fs), main_table, line_table, invert).front();
 }
 
 std::vector<ChainBlock> output_chain(const SetupRecord& r, Output out) {
@@ -95,10 +81,18 @@ std::vector<ChainBlock> output_chain(const SetupRecord& r, Output out) {
     return {};
 }
 
+std::vector<CoefSet> chain_sections(const std::vector<ChainBlock>& chain) {
+    std::vector<CoefSet> rows;
+    for (const ChainBlock& b : chain) append_rows(rows, *b.table, b.first, b.last);
+    return rows;
+}
+
+std::vector<double> channel_total_levels(const SetupRecord& rec, Output out, const Sweep& sweep) {
+    return cascade_levels(sweep, chain_sections(output_chain(rec, out)));
+}
+
 double channel_total_dB(const SetupRecord& rec, Output out, double f) {
-    double sum = 0.0;
-    for (const ChainBlock& b : output_chain(rec, out)) sum += cascade_level_dB(*b.table, b.first, b.last, f, rec.Fs);
-    return sum;
+    return channel_total_levels(rec, out, Sweep({f}, rec.Fs)).front();
 }
 
 }  // namespace zent::dsp

@@ -2,64 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <utility>
 
 #include "dsp/response.h"
+#include "dsp/sweep.h"
 #include "model/numbers.h"
 
 namespace zent::graphs {
 
 namespace {
 
-// Same constant and the same expressions as dsp::section_level_dB, so that a
-// graph shows exactly the levels the evaluation gives; only the cosines and
-// sines of each sweep point are computed once per sample rate instead of once
-// per section.
-constexpr double kPi = 3.14159265359;
+using Rows = std::vector<CoefSet>;
 
-struct Trig {
-    double f, cw, c2w, sw, s2w;
-};
-
-Trig trig_at(double f, double fs) {
-    const double w = kPi * f / (fs / 2.0);
-    return {f, std::cos(w), std::cos(2.0 * w), std::sin(w), std::sin(2.0 * w)};
-}
-
-const std::vector<Trig>& sweep_trig(double fs) {
-    thread_local double cached_fs = std::nan("");
-    thread_local std::vector<Trig> cached;
-    if (!(cached_fs == fs) || cached.empty()) {
-        const auto& freqs = dsp::sweep_frequencies();
-        cached.clear();
-        cached.reserve(freqs.size());
-        for (double f : freqs) cached.push_back(trig_at(f, fs));
-        cached_fs = fs;
-    }
-    return cached;
-}
-
-double level_dB(const CoefSet& c, const Trig& t) {
-    const double reN = c[kB0] + c[kB1] * t.cw + c[kB2] * t.c2w;
-    const double imN = c[kB1] * t.sw + c[kB2] * t.s2w;
-    const double reD = 1.0 + c[kA1] * t.cw + c[kA2] * t.c2w;
-    const double imD = c[kA1] * t.sw + c[kA2] * t.s2w;
-    return 20.0 * std::log(std::sqrt((reN * reN + imN * imN) / (reD * reD + imD * imD)) + 1e-13) / std::log(10.0);
-}
-
-// The sections first..last of a table, read once per curve. A row the table
-// does not hold (a table of other bounds brought by a file) counts as a
-// pass-through section, so a redraw never fails.
-std::vector<CoefSet> rows_of(const CoefTable& table, int first, int last) {
-    std::vector<CoefSet> rows;
-    for (int s = first; s <= last; ++s) rows.push_back(table.covers(s, s) ? table.section(s) : kPassThrough);
-    return rows;
-}
-
-double cascade_dB(const std::vector<CoefSet>& rows, const Trig& t) {
-    double sum = 0.0;
-    for (const CoefSet& c : rows) sum += level_dB(c, t);
-    return sum;
-}
+Rows rows_of(const CoefTable& table, int first, int last) { return dsp::table_rows(table, first, last); }
 
 // A bottom at or above top (only a file can bring one) would divide by zero;
 // such an axis is drawn six dB deep instead.
@@ -99,11 +55,11 @@ public:
     }
     void dot(double x, double y, Rgb c) { pic_.dot(fr_.left + x, fr_.top + y, c); }
 
-    // One polyline over the sweep of the levels `level(trig)`.
-    template <class LevelFn>
-    void curve(const std::vector<Trig>& sweep, Rgb c, LevelFn level) {
+    // One polyline over the sweep through the given levels.
+    void curve(const dsp::Sweep& sweep, const std::vector<double>& levels, Rgb c) {
         Pen pen;
-        for (const Trig& t : sweep) segment(pen, x(t.f), y(level(t)), c);
+        const auto& f = sweep.freqs();
+        for (std::size_t i = 0; i < levels.size(); ++i) segment(pen, x(f[i]), y(levels[i]), c);
     }
 
     // Vertical grid: 10, 20, ..., 100 times 1, 10, 100, 1000 Hz, limited to
@@ -178,34 +134,22 @@ Picture blank(PictureSize size) {
 }
 
 // One overview picture with the polylines of `curves`, each given as the
-// blocks whose cascade levels add up to the curve.
+// sections whose cascade is the curve.
 struct Curve {
-    std::vector<std::vector<CoefSet>> blocks;
+    Rows sections;
     Rgb color;
 };
 
-Curve curve_of(const std::vector<dsp::ChainBlock>& chain, Rgb color) {
-    Curve c{{}, color};
-    for (const dsp::ChainBlock& b : chain) c.blocks.push_back(rows_of(*b.table, b.first, b.last));
-    return c;
-}
+Curve curve_of(const std::vector<dsp::ChainBlock>& chain, Rgb color) { return {dsp::chain_sections(chain), color}; }
 
-Curve curve_of(const CoefTable& table, int first, int last, Rgb color) {
-    return Curve{{rows_of(table, first, last)}, color};
-}
-
-double curve_level(const Curve& c, const Trig& t) {
-    double sum = 0.0;
-    for (const auto& rows : c.blocks) sum += cascade_dB(rows, t);
-    return sum;
-}
+Curve curve_of(const CoefTable& table, int first, int last, Rgb color) { return {rows_of(table, first, last), color}; }
 
 Picture overview(const SetupRecord& rec, int top, int bottom, const std::vector<Curve>& curves) {
     Picture pic = blank(kOverviewSize);
     Plot plot(pic, overview_frame(pic.width, pic.height), top, bottom);
     plot.overview_axes();
-    const auto& sweep = sweep_trig(rec.Fs);
-    for (const Curve& c : curves) plot.curve(sweep, c.color, [&](const Trig& t) { return curve_level(c, t); });
+    const dsp::Sweep& sweep = dsp::Sweep::standard(rec.Fs);
+    for (const Curve& c : curves) plot.curve(sweep, dsp::cascade_levels(sweep, c.sections), c.color);
     plot.frame();
     return pic;
 }
@@ -242,8 +186,8 @@ Picture draw_voicing_graph(const CoefTable& voicing, int top, int bottom, double
     Picture pic = blank(kVoicingSize);
     Plot plot(pic, editor_frame(pic.width, pic.height), top, bottom);
     plot.editor_axes();
-    const auto rows = rows_of(voicing, 0, kVoicingSections - 1);
-    plot.curve(sweep_trig(fs), kGreen, [&](const Trig& t) { return cascade_dB(rows, t); });
+    const dsp::Sweep& sweep = dsp::Sweep::standard(fs);
+    plot.curve(sweep, dsp::cascade_levels(sweep, rows_of(voicing, 0, kVoicingSections - 1)), kGreen);
     plot.frame();
     return pic;
 }
@@ -256,11 +200,11 @@ Picture draw_eq_graph(EqWindow window, const CoefTable& table, int active_sectio
 
     const int count = eq_section_count(window);
     const auto all = rows_of(table, 0, count - 1);
-    const auto& sweep = sweep_trig(fs);
-    plot.curve(sweep, kRed, [&](const Trig& t) { return cascade_dB(all, t); });
+    const dsp::Sweep& sweep = dsp::Sweep::standard(fs);
+    plot.curve(sweep, dsp::cascade_levels(sweep, all), kRed);
     if (active_section >= 0 && active_section < count) {
-        const CoefSet& active = all[static_cast<std::size_t>(active_section)];
-        plot.curve(sweep, kGreen, [&](const Trig& t) { return level_dB(active, t); });
+        const auto active = std::span(all).subspan(static_cast<std::size_t>(active_section), 1);
+        plot.curve(sweep, dsp::cascade_levels(sweep, active), kGreen);
     }
 
     // Measurement overlay: point 1, then every second point 2, 4, 6, ...
@@ -271,15 +215,16 @@ Picture draw_eq_graph(EqWindow window, const CoefTable& table, int active_sectio
         if (n >= 1) {
             const auto& freq = *meas.freq;
             const auto& gain = *meas.gain;
+            std::vector<double> points;
+            for (int i = 2; i <= n; i += 2) points.push_back(freq[static_cast<std::size_t>(i)]);
+            const std::vector<double> totals = dsp::cascade_levels(dsp::Sweep(points, fs), all);
             Pen measured{plot.x(freq[1]), plot.y(gain[1] + meas.offset)};
             Pen corrected = measured;
-            for (int i = 2; i <= n; i += 2) {
-                const auto u = static_cast<std::size_t>(i);
-                const double px = plot.x(freq[u]);
-                const double l = gain[u] + meas.offset;
+            for (std::size_t k = 0; k < points.size(); ++k) {
+                const double px = plot.x(points[k]);
+                const double l = gain[2 * k + 2] + meas.offset;
                 plot.segment(measured, px, plot.y(l), kMeasColor);
-                const double total = cascade_dB(all, trig_at(freq[u], fs));
-                plot.segment(corrected, px, plot.y(l + total), kMeasGlobalColor);
+                plot.segment(corrected, px, plot.y(l + totals[k]), kMeasGlobalColor);
             }
         }
     }
@@ -292,22 +237,19 @@ Picture draw_crossover_graph(const CoefTable& main_table, const CoefTable& line_
     Picture pic = blank(kCrossoverSize);
     Plot plot(pic, editor_frame(pic.width, pic.height), top, bottom);
     plot.editor_axes();
+    const dsp::Sweep& sweep = dsp::Sweep::standard(fs);
     const auto main_rows = rows_of(main_table, kCrossFirst, kCrossLast);
     const auto line_rows = rows_of(line_table, kCrossFirst, kCrossLast);
-    // The sum needs the phases; the evaluation reads the tables themselves,
-    // so give it tables that surely hold rows 1..4.
-    CoefTable main_full = CoefTable::pass_through(kCrossLast + 1, kCrossFirst, kCrossLast);
-    CoefTable line_full = main_full;
-    for (int s = kCrossFirst; s <= kCrossLast; ++s) {
-        main_full.set_section(s, main_rows[static_cast<std::size_t>(s - kCrossFirst)]);
-        line_full.set_section(s, line_rows[static_cast<std::size_t>(s - kCrossFirst)]);
-    }
+    const dsp::CascadeResponse main_resp = dsp::cascade_response(sweep, main_rows);
+    const dsp::CascadeResponse line_resp = dsp::cascade_response(sweep, line_rows);
+    const std::vector<double> sum = dsp::sum_levels(main_resp, line_resp, invert);
     Pen main_pen, line_pen, sum_pen;
-    for (const Trig& t : sweep_trig(fs)) {
-        const double x = plot.x(t.f);
-        plot.segment(main_pen, x, plot.y(cascade_dB(main_rows, t)), kGreen);
-        plot.segment(line_pen, x, plot.y(cascade_dB(line_rows, t)), kOrange);
-        plot.segment(sum_pen, x, plot.y(dsp::crossover_sum_dB(main_full, line_full, t.f, fs, invert)), kRed);
+    const auto& f = sweep.freqs();
+    for (std::size_t i = 0; i < sweep.size(); ++i) {
+        const double x = plot.x(f[i]);
+        plot.segment(main_pen, x, plot.y(main_resp.level_dB[i]), kGreen);
+        plot.segment(line_pen, x, plot.y(line_resp.level_dB[i]), kOrange);
+        plot.segment(sum_pen, x, plot.y(sum[i]), kRed);
     }
     plot.frame();
     return pic;
@@ -317,15 +259,13 @@ Picture draw_total_graph(const SetupRecord& rec) {
     Picture pic = blank(kTotalSize);
     Plot plot(pic, editor_frame(pic.width, pic.height), kTotalTop, rec.total_bot);
     plot.editor_axes();
-    const auto& sweep = sweep_trig(rec.Fs);
-    const Curve main_left = curve_of(dsp::output_chain(rec, dsp::Output::MainLeft), kRed);
-    const Curve main_right = curve_of(dsp::output_chain(rec, dsp::Output::MainRight), kGreen);
-    const Curve line_left = curve_of(dsp::output_chain(rec, dsp::Output::LineLeft), kRed);
-    const Curve line_right = curve_of(dsp::output_chain(rec, dsp::Output::LineRight), kGreen);
-    for (const Curve* c : {&main_left, &main_right})
-        plot.curve(sweep, c->color, [&](const Trig& t) { return curve_level(*c, t); });
-    for (const Curve* c : {&line_left, &line_right}) {
-        for (const Trig& t : sweep) plot.dot(plot.x(t.f), plot.y(curve_level(*c, t)), c->color);
+    const dsp::Sweep& sweep = dsp::Sweep::standard(rec.Fs);
+    using dsp::Output;
+    for (auto [out, color] : {std::pair{Output::MainLeft, kRed}, std::pair{Output::MainRight, kGreen}})
+        plot.curve(sweep, dsp::channel_total_levels(rec, out, sweep), color);
+    for (auto [out, color] : {std::pair{Output::LineLeft, kRed}, std::pair{Output::LineRight, kGreen}}) {
+        const std::vector<double> levels = dsp::channel_total_levels(rec, out, sweep);
+        for (std::size_t i = 0; i < levels.size(); ++i) plot.dot(plot.x(sweep.freqs()[i]), plot.y(levels[i]), color);
     }
     plot.frame();
     return pic;
