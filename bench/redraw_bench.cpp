@@ -6,6 +6,7 @@
 
 #include "dsp/coef_updates.h"
 #include "dsp/response.h"
+#include "dsp/sweep.h"
 #include "graphs/graphs.h"
 #include "model/setup_record.h"
 
@@ -97,14 +98,19 @@ void BM_CrossoverEditorGraph(benchmark::State& state) {
 }
 BENCHMARK(BM_CrossoverEditorGraph)->Unit(benchmark::kMillisecond);
 
-// One cascade (the eight main-driver sections) over the 429-point sweep.
+// One cascade (the eight main-driver sections: parametric at 50 (s+1)^2 Hz,
+// +3 / -4 dB alternating, Q 1.2) over the 429-point sweep, as the response
+// engine evaluates every curve. bench/sosfreqz_ratio.sh runs the same
+// sections through scipy.
 void BM_OneCascadeOverTheSweep(benchmark::State& state) {
     const SetupRecord r = busy_record();
-    const auto& sweep = dsp::sweep_frequencies();
+    const dsp::Sweep& sweep = dsp::Sweep::standard(r.Fs);
+    const std::vector<CoefSet> rows = dsp::table_rows(r.Eq_main_left_v, 0, kMainDriverSections - 1);
+    std::vector<double> levels(sweep.size());
     for (auto _ : state) {
-        double sum = 0;
-        for (double f : sweep) sum += dsp::cascade_level_dB(r.Eq_main_left_v, 0, kMainDriverSections - 1, f, r.Fs);
-        benchmark::DoNotOptimize(sum);
+        dsp::cascade_levels(sweep, rows, levels);
+        benchmark::DoNotOptimize(levels.data());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_OneCascadeOverTheSweep)->Unit(benchmark::kMicrosecond);
