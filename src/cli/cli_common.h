@@ -21,6 +21,12 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A command that finished its output but ends with another exit status
+// (check: 3 amber, 4 red).
+struct ExitStatus {
+    int code;
+};
+
 // Numbers are printed round-trip exact, as "%.17g" in the C locale (to_chars
 // ignores the process locale, which Qt sets from the environment).
 inline std::string num(double x) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/cli_common.h"
+#include "dsp/check.h"
 #include "dsp/coef_updates.h"
 #include "dsp/response.h"
 #include "dsp/sweep.h"
@@ -18,6 +19,11 @@ namespace {
 
 struct ImportArgs {
     std::string json_path, out_path;
+};
+struct CheckArgs {
+    std::string path;
+    int product = 0;
+    bool json = false;
 };
 struct ResponseArgs {
     std::string path;
@@ -46,6 +52,23 @@ void add_file_commands(CLI::App& app) {
         if (!r.ok) throw Failure(ia->json_path + ": " + r.message);
         dsp::design_all(rec, 0);
         if (const std::string error = files::save_setup_file(ia->out_path, rec); !error.empty()) throw Failure(error);
+    });
+
+    auto* chk = app.add_subcommand(
+        "check", "Check what the amplifier will really play: exit 0 green, 3 amber, 4 red");
+    auto ca = std::make_shared<CheckArgs>();
+    chk->add_option("FILE", ca->path, "Set-up file (.dsp)")->required();
+    chk->add_option("--product", ca->product, "Product code (sets the sample rate)")
+        ->check(CLI::Range(0, 255))
+        ->capture_default_str();
+    chk->add_flag("--json", ca->json, "Print the report as JSON");
+    chk->callback([ca] {
+        SetupRecord rec = load_design(ca->path);
+        rec.Fs = sample_rate_for_product(static_cast<std::uint8_t>(ca->product));
+        const dsp::CheckReport report = dsp::check_setup(rec);
+        std::cout << (ca->json ? dsp::check_report_json(report) : dsp::check_report_text(report)) << std::flush;
+        if (report.level == dsp::CheckLevel::Amber) throw ExitStatus{3};
+        if (report.level == dsp::CheckLevel::Red) throw ExitStatus{4};
     });
 
     auto* resp = app.add_subcommand(

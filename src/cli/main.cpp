@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
         }
         std::cerr << "zentdsp-cli: " << e.what() << "\n";
         return 2;
+    } catch (const zent::cli::ExitStatus& e) {
+        return e.code;
     } catch (const zent::cli::UsageError& e) {
         std::cerr << "zentdsp-cli: " << e.what() << "\n";
         return 2;

@@ -1,6 +1,7 @@
 // The fixed-point number of every coefficient, mixer value and delay: x times
 // 2^23 rounded half to even, a 32-bit two's-complement integer sent most
-// significant byte first (1.0 -> 00 80 00 00, -1.0 -> FF 80 00 00).
+// significant byte first (1.0 -> 00 80 00 00, -1.0 -> FF 80 00 00). The
+// rounding itself is dsp::fixed_code, which the realised responses share.
 #pragma once
 
 #include <array>
