@@ -311,7 +311,7 @@ void add_amp_commands(CLI::App& app) {
     auto* ir = app.add_subcommand("ir", "Infrared inputs: 0 all disabled, 1 black only, 2 silver only, 3 both");
     auto ia = std::make_shared<LinkArgs>();
     auto choice = std::make_shared<std::string>();
-    ir->add_option("CHOICE", *choice, "Choice 0..3 (anything else enables both, as the window does)")->required();
+    ir->add_option("CHOICE", *choice, "Choice 0..3 (anything else enables both, as the window does; an empty choice sends nothing)")->required();
     add_link_options(ir, *ia);
     ir->callback([ia, choice] {
         Session s(*ia);

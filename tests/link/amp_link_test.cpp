@@ -132,10 +132,10 @@ TEST(AmpLink, PresetWriteStoresRecallsAndRestores) {
     r.rec.volume = 250;
     r.rec.main_right_gain = -6;
     r.rec.mute_main_left = true;  // ignored by the preset, applied by the gain update after it
-    r.prompter.answers.push_back("9");
+    r.prompter.answers.push_back("7");
     EXPECT_TRUE(r.amp.PresetWrite());
     r.amp.VersionCheck();  // the unmute has no reply: this shows it has arrived
-    EXPECT_EQ(r.prompter.messages, (std::vector<std::string>{"max. preset exceeded - number 7 is programmed"}));
+    EXPECT_TRUE(r.prompter.messages.empty());
     EXPECT_EQ(r.prompter.prompts.front(), "Preset Programming|Enter Preset position to overwrite:|1");
     EXPECT_EQ(r.rec.preset, 7);
 
@@ -165,12 +165,12 @@ TEST(AmpLink, PresetAnswersThatWriteNothing) {
     AmpSim sim;
     Rig r(sim);
     for (const auto& answer : {std::optional<std::string>(), std::optional<std::string>(""),
-                               std::optional<std::string>("-2")}) {
+                               std::optional<std::string>("-2"), std::optional<std::string>("9")}) {
         r.prompter.answers.push_back(answer);
         EXPECT_FALSE(r.amp.PresetWrite());
     }
     EXPECT_TRUE(sim.recorded().empty());
-    EXPECT_EQ(r.prompter.messages, (std::vector<std::string>{"Not a valid preset position"}));
+    EXPECT_EQ(r.prompter.messages, (std::vector<std::string>(2, "Not a valid preset position - enter 1 to 7")));
 }
 
 TEST(AmpLink, EveryCommandSucceeds) {
@@ -253,7 +253,7 @@ TEST(AmpLink, EveryCommandFailsOnASilentAmplifier) {
         {"show address", [&] { r.amp.ShowAddress(); }, "No legal response"},
         {"master", [&] { r.amp.MasterSlave(true); }, "No legal response - Master mode failed"},
         {"slave", [&] { r.amp.MasterSlave(false); }, "No legal response - Slave mode failed"},
-        {"ir", [&] { r.prompter.answers.push_back(""); r.amp.IRcontrol(); }, "No legal response"},
+        {"ir", [&] { r.prompter.answers.push_back("3"); r.amp.IRcontrol(); }, "No legal response"},
         {"lock", [&] { r.amp.SavePresetLockByte(1); }, "Preset Lock failed"},
         {"recall", [&] { r.amp.PresetRecall(0); }, "Preset 1 failed"},
         {"mute button", [&] { r.amp.Mute(); }, "Timeout"},
