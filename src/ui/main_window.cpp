@@ -38,6 +38,7 @@
 #include "ui/crossover_form.h"
 #include "ui/entry_box.h"
 #include "ui/equalizer_line_form.h"
+#include "ui/focus_wheel.h"
 #include "ui/equalizer_main_form.h"
 #include "ui/global_equalizer_form.h"
 #include "ui/preset_form.h"
@@ -73,7 +74,7 @@ QString localNumber(const std::string& text) {
 }
 
 QScrollBar* makeBar(const char* name, int low, int high, int large, QWidget* parent) {
-    auto* bar = new QScrollBar(Qt::Horizontal, parent);
+    auto* bar = new FocusWheel<QScrollBar>(Qt::Horizontal, parent);
     bar->setObjectName(name);
     bar->setRange(low, high);
     bar->setSingleStep(1);
@@ -104,7 +105,9 @@ QString outputName(Channel c, Side s) {
 ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)), settings_(options_.settings_path) {
     setObjectName("ZentMain");
-    setWindowTitle(options_.title_note.isEmpty() ? kAppTitle : QString("%1 - %2").arg(kAppTitle, options_.title_note));
+    // The desktop adds the application name after a title that does not end
+    // with it; a note therefore goes in front, so that the name shows once.
+    setWindowTitle(options_.title_note.isEmpty() ? kAppTitle : QString("%1 - %2").arg(options_.title_note, kAppTitle));
 
     link::SerialPort* port = options_.port;
     if (!port) {
@@ -561,8 +564,13 @@ void ZentMain::buildMenus() {
 void ZentMain::showPortMenus() {
     for (int n = 1; n <= 16; ++n) {
         QAction* a = portActions_[static_cast<std::size_t>(n)];
-        a->setChecked(menus.port_ticked[static_cast<std::size_t>(n)]);
-        a->setVisible(menus.port_visible[static_cast<std::size_t>(n)]);
+        const bool ticked = menus.port_ticked[static_cast<std::size_t>(n)];
+        const bool present = menus.port_visible[static_cast<std::size_t>(n)];
+        a->setChecked(ticked);
+        // The selected port stays in the menu when its device did not open at
+        // start-up, marked as missing, so that the menu agrees with the status bar.
+        a->setVisible(present || ticked);
+        a->setText(present ? QString("&COM%1").arg(n) : QString("&COM%1 (missing)").arg(n));
     }
     for (std::size_t c = 0; c < 3; ++c) speedActions_[c]->setChecked(menus.speed_ticked[c]);
     const std::string device = resolver_(mod.ComPort);

@@ -18,6 +18,8 @@ using zent::test::AmpSim;
 using zent::test::TempDir;
 using zent::test::WindowUnderTest;
 
+Q_DECLARE_METATYPE(std::optional<std::string>)
+
 namespace {
 
 // An amplifier that answers the status request with a product code the tool
@@ -107,6 +109,7 @@ private slots:
         WindowUnderTest t(dir, sim.port());
         zent::ui::ComForm* com = t.window->comForm();
         QVERIFY(!com->isVisible());  // debug switch off
+        QVERIFY(!com->logBox()->isChecked());
         com->logBox()->click();
         t.button("Cmd_Get_Product")->click();
         QCOMPARE(com->txLine()->text(), QString("TX: 05 00 00 C8 CD "));
@@ -238,6 +241,49 @@ private slots:
         QCOMPARE(t.statuses.last(), QString("Mute off"));
         QCOMPARE(t.window->rec.preset, 3);
         QVERIFY(!sim.state().slot("preset3", "delay", 1, 250).empty());
+    }
+
+    // Cancel, an empty answer, or a preset position that does not exist sends
+    // nothing to the amplifier and says so.
+    void promptsThatSendNothing_data() {
+        QTest::addColumn<bool>("preset");
+        QTest::addColumn<std::optional<std::string>>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("messages");
+        const QString presetCancel = "Preset Write cancelled - nothing written";
+        const QString irCancel = "IR control cancelled - nothing sent";
+        QTest::newRow("preset cancel") << true << std::optional<std::string>() << presetCancel << 0;
+        QTest::newRow("preset empty") << true << std::optional<std::string>("") << presetCancel << 0;
+        QTest::newRow("preset 9") << true << std::optional<std::string>("9") << "Preset Write refused - nothing written"
+                                  << 1;
+        QTest::newRow("preset 0") << true << std::optional<std::string>("0") << "Preset Write refused - nothing written"
+                                  << 1;
+        QTest::newRow("IR cancel") << false << std::optional<std::string>() << irCancel << 0;
+        QTest::newRow("IR empty") << false << std::optional<std::string>("") << irCancel << 0;
+    }
+
+    void promptsThatSendNothing() {
+        QFETCH(bool, preset);
+        QFETCH(std::optional<std::string>, answer);
+        QFETCH(QString, status);
+        QFETCH(int, messages);
+        AmpSim sim({"--product", "2"});  // the product with infrared inputs
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        QVERIFY(t.window->connected());
+        const std::size_t before = sim.recorded().size();
+        t.prompter.answers.push_back(answer);
+        if (preset)
+            t.button("Preset_load")->click();
+        else
+            t.get<QAction>("IRcnt")->trigger();
+        QCOMPARE(t.edit("Text_serstat")->text(), status);
+        QCOMPARE(t.prompter.messages.size(), messages);
+        // A request after the prompt shows that nothing else reached the amplifier.
+        t.get<QAction>("VersChk")->trigger();
+        QCOMPARE(sim.recorded().size(), before + 1);
+        QCOMPARE(t.window->rec.preset, 1);
     }
 
     void downloadsAbortWhenTheAmplifierStopsAcknowledging_data() {

@@ -4,8 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -21,6 +24,7 @@
 #include "ui/com_form.h"
 #include "ui/editor_graph.h"
 #include "ui/preset_form.h"
+#include "ui/simulator_arguments.h"
 #include "ui/total_graph_form.h"
 #include "ui/window_frame.h"
 
@@ -202,14 +206,73 @@ private slots:
         QVERIFY(number);
     }
 
+    void logToFileStartsUnticked() {
+        TempDir dir;
+        zent::test::write_file(dir.file("setup.ini"), "[AmpCom]\nDebug=42\n");
+        WindowUnderTest t(dir);
+        QVERIFY(!t.window->comForm()->logBox()->isChecked());
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(dir.file("Log.txt"))));
+    }
+
+    // The desktop adds the application's name after a title that does not
+    // end with it; the title must name the tool once either way.
+    void windowTitleNamesTheToolOnce_data() {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("with a note") << QString("simulated amplifier on COM1");
+    }
+    void windowTitleNamesTheToolOnce() {
+        QFETCH(QString, note);
+        const QString name = "Zent DSP";
+        const QString before = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(name);
+        TempDir dir;
+        zent::ui::MainWindowOptions o;
+        o.settings_path = dir.file("setup.ini");
+        o.log_path = dir.file("Log.txt");
+        o.title_note = note;
+        zent::ui::ZentMain window(o);
+        const QString title = window.windowTitle();
+        const QString shown = title.endsWith(name) ? title : title + " \u2014 " + name;
+        QGuiApplication::setApplicationDisplayName(before);
+        QCOMPARE(shown.count(name), 1);
+        if (!note.isEmpty()) QVERIFY(shown.contains(note));
+    }
+
+    void simulatorRunsAtTheSelectedSpeed_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("baud");
+        QTest::newRow("no settings") << QString() << "9600";
+        QTest::newRow("57600") << "[ComSettings]\nComSpeed=57600\n" << "57600";
+        QTest::newRow("115200") << "[ComSettings]\nComSpeed=115200\n" << "115200";
+        QTest::newRow("unknown speed") << "[ComSettings]\nComSpeed=4800\n" << "9600";
+    }
+    void simulatorRunsAtTheSelectedSpeed() {
+        QFETCH(QString, ini);
+        QFETCH(QString, baud);
+        TempDir dir;
+        if (!ini.isEmpty()) zent::test::write_file(dir.file("setup.ini"), ini.toStdString());
+        zent::Settings settings(dir.file("setup.ini"));
+        const QStringList args = zent::ui::simulator_arguments(settings, "5");
+        QCOMPARE(args, (QStringList{"--product", "5", "--baud", baud}));
+        // The window selects the same speed at start-up.
+        WindowUnderTest t(dir);
+        QCOMPARE(zent::baud_for_speed_code(t.window->mod.ComSpeed), baud.toInt());
+    }
+
     void menusPersistToTheSettingsFile() {
         TempDir dir;
         {
             WindowUnderTest t(dir);
-            // No port exists here: every entry is hidden, COM1 stays selected.
-            QVERIFY(!t.get<QAction>("COM1")->isVisible());
+            // No port exists here: COM1 stays selected and stays in the menu,
+            // marked as missing, as the status bar names it; the others are hidden.
+            QVERIFY(t.get<QAction>("COM1")->isVisible());
+            QCOMPARE(t.get<QAction>("COM1")->text(), QString("&COM1 (missing)"));
             QVERIFY(t.get<QAction>("COM1")->isChecked());
+            QVERIFY(!t.get<QAction>("COM5")->isVisible());
             t.get<QAction>("COM5")->trigger();
+            QVERIFY(t.get<QAction>("COM5")->isVisible());
+            QVERIFY(!t.get<QAction>("COM1")->isVisible());
             t.get<QAction>("Speed_57600")->trigger();
             t.prompter.answers.push_back("7");
             t.get<QAction>("Com_Adress")->trigger();
@@ -227,6 +290,8 @@ private slots:
 
         WindowUnderTest again(dir);
         QVERIFY(again.get<QAction>("COM5")->isChecked());
+        QVERIFY(again.get<QAction>("COM5")->isVisible());
+        QCOMPARE(again.get<QAction>("COM5")->text(), QString("&COM5 (missing)"));
         QVERIFY(again.get<QAction>("Speed_57600")->isChecked());
         QVERIFY(!again.get<QAction>("Speed_9600")->isChecked());
         QCOMPARE(again.window->mod.ComPort, 5);
@@ -340,6 +405,56 @@ private slots:
         QVERIFY(!f->verticalBar()->isVisible());
         QVERIFY(!f->filler()->isVisible());
         QCOMPARE(f->content()->pos(), QPoint(0, 0));
+    }
+
+    // The wheel over a gain, delay or volume bar scrolls the window unless
+    // that bar has keyboard focus; only then does it change the value.
+    void wheelChangesABarOnlyWithFocus_data() {
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("gain") << "HScroll_main_left_gain";
+        QTest::newRow("delay") << "HScroll_line_right_delay";
+        QTest::newRow("volume") << "HScroll_Vol";
+    }
+    void wheelChangesABarOnlyWithFocus() {
+        QFETCH(QString, bar);
+        TempDir dir;
+        WindowUnderTest t(dir);
+        t.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
+        t.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
+        zent::ui::ScrollFrame* f = t.window->frame();
+        const QSize content = f->content()->size();
+        t.window->resize(content.width() / 2, content.height() / 2);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(f->verticalBar()->isVisible());
+
+        QScrollBar* b = t.bar(qPrintable(bar));
+        b->setEnabled(true);  // the volume is off until Connect
+        const zent::SetupRecord before = t.window->rec;
+        const int value = b->value();
+        // One notch down, delivered as the application delivers one from the
+        // mouse: to the control under the pointer, then up through its
+        // parents until one accepts it (a sent event is not passed on).
+        const auto wheel = [&] {
+            for (QWidget* w = b; w; w = w->parentWidget()) {
+                const QPointF at = w->mapFromGlobal(b->mapToGlobal(QPointF(5, 5)));
+                QWheelEvent down(at, b->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                 Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(w, &down);
+                if (down.isAccepted()) return;
+            }
+        };
+        QVERIFY(!b->hasFocus());
+        wheel();
+        QCOMPARE(b->value(), value);
+        QVERIFY(t.window->rec == before);
+        QVERIFY(f->verticalBar()->value() > 0);  // the window scrolled instead
+
+        b->setFocus();
+        QVERIFY(b->hasFocus());
+        wheel();
+        QVERIFY(b->value() != value);
     }
 
     void buttonsAndPicturesOpenTheirWindowsAndRedrawAfterwards_data() {
