@@ -38,6 +38,19 @@ QString name(const char* prefix, const QString& output, const char* suffix = "")
     return QString(prefix) + output + suffix;
 }
 
+// Shows the window, active, at half the size of its content, so that both
+// bars of its frame are needed; null when the window did not come up.
+zent::ui::ScrollFrame* showAtHalfSize(WindowUnderTest& t) {
+    t.window->show();
+    t.window->activateWindow();
+    if (!QTest::qWaitForWindowActive(t.window.get())) return nullptr;
+    zent::ui::ScrollFrame* f = t.window->frame();
+    const QSize content = f->content()->size();
+    t.window->resize(content.width() / 2, content.height() / 2);
+    QCoreApplication::sendPostedEvents();
+    return f;
+}
+
 }  // namespace
 
 class MainWindowRules : public QObject {
@@ -386,13 +399,9 @@ private slots:
     void scrollFrameShowsAndHidesItsBars() {
         TempDir dir;
         WindowUnderTest t(dir);
-        t.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
-        zent::ui::ScrollFrame* f = t.window->frame();
+        zent::ui::ScrollFrame* f = showAtHalfSize(t);
+        QVERIFY(f);
         const QSize content = f->content()->size();
-
-        t.window->resize(content.width() / 2, content.height() / 2);
-        QCoreApplication::sendPostedEvents();
         QVERIFY(f->horizontalBar()->isVisible());
         QVERIFY(f->verticalBar()->isVisible());
         QVERIFY(f->filler()->isVisible());
@@ -419,14 +428,8 @@ private slots:
         QFETCH(QString, bar);
         TempDir dir;
         WindowUnderTest t(dir);
-        t.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
-        t.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
-        zent::ui::ScrollFrame* f = t.window->frame();
-        const QSize content = f->content()->size();
-        t.window->resize(content.width() / 2, content.height() / 2);
-        QCoreApplication::sendPostedEvents();
+        zent::ui::ScrollFrame* f = showAtHalfSize(t);
+        QVERIFY(f);
         QVERIFY(f->verticalBar()->isVisible());
 
         QScrollBar* b = t.bar(qPrintable(bar));
