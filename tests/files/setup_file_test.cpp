@@ -178,17 +178,19 @@ TEST(SetupFile, LoadRestoresEveryStoredFieldAndSavesTheSameBytesAgain) {
     EXPECT_TRUE(loaded == expected);
 }
 
-TEST(SetupFile, MonoModeByteOutsideTheButtonsKeepsTheMode) {
+TEST(SetupFile, MonoModeByteIsOneOfTheButtonsOrRefused) {
     std::string b = encode_setup_file(SetupRecord::defaults());
-    for (const auto& [byte, start, expected] : {std::tuple{0, MonoMode::DualLeft, MonoMode::Stereo},
-                                                 std::tuple{1, MonoMode::Stereo, MonoMode::DualLeft},
-                                                 std::tuple{2, MonoMode::Stereo, MonoMode::DualRight},
-                                                 std::tuple{3, MonoMode::DualLeft, MonoMode::DualLeft},
-                                                 std::tuple{255, MonoMode::DualRight, MonoMode::DualRight}}) {
+    for (const auto& [byte, start, expected, ok] : {std::tuple{0, MonoMode::DualLeft, MonoMode::Stereo, true},
+                                                     std::tuple{1, MonoMode::Stereo, MonoMode::DualLeft, true},
+                                                     std::tuple{2, MonoMode::Stereo, MonoMode::DualRight, true},
+                                                     std::tuple{3, MonoMode::DualLeft, MonoMode::DualLeft, false},
+                                                     std::tuple{255, MonoMode::DualRight, MonoMode::DualRight, false}}) {
         b[55] = static_cast<char>(byte);
         SetupRecord r = SetupRecord::defaults();
         r.mono_mode = start;
-        ASSERT_TRUE(decode_setup_file(b, r).ok);
+        const auto res = decode_setup_file(b, r);
+        EXPECT_EQ(res.ok, ok) << "mode byte " << byte;
+        if (!ok) EXPECT_NE(res.message.find("mono_mode) is " + std::to_string(byte)), std::string::npos) << res.message;
         EXPECT_EQ(r.mono_mode, expected) << "mode byte " << byte;
     }
 }
