@@ -170,7 +170,7 @@ public:
         }
         std::string list;
         for (const char* n : names) list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
-        throw Bad{place(key) + " must be one of " + list + "."};
+        throw Bad{place(key) + ": " + v->dump() + " is not one of " + list + "."};
     }
 
 private:
