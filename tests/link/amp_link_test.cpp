@@ -421,6 +421,8 @@ TEST(AmpCli, FramesAndDownloadOfADesign) {
     ASSERT_EQ(update.size(), 112u);
     ASSERT_EQ(preset.size(), 88u);
 
+    // download identifies the amplifier (the status request) before it sends.
+    const std::string identify = "05 03 00 C8 D0";
     const struct {
         std::vector<std::string> sim_options;
         std::vector<std::string> args;
@@ -430,7 +432,7 @@ TEST(AmpCli, FramesAndDownloadOfADesign) {
         {{}, {}, 0, update},
         {{}, {"--preset", "4"}, 0, preset},
         {{"--no-ack-after", "20"}, {}, 1, std::vector<std::string>(update.begin(), update.begin() + 21)},
-        {{"--silent"}, {"--preset", "4"}, 1, {preset.front()}},
+        {{"--silent"}, {"--preset", "4"}, 1, {}},
     };
     for (const auto& c : cases) {
         auto options = c.sim_options;
@@ -446,12 +448,22 @@ TEST(AmpCli, FramesAndDownloadOfADesign) {
             EXPECT_NE(r.err.find("writing done"), std::string::npos) << r.err;
             const std::string total = std::to_string(c.recorded.size());
             EXPECT_NE(r.err.find("written " + total + " of " + total + "\n"), std::string::npos);
+        } else if (c.recorded.empty()) {
+            EXPECT_NE(r.err.find("zentdsp-cli: No legal response"), std::string::npos) << r.err;
         } else {
             EXPECT_NE(r.err.find("zentdsp-cli: Programming aborted"), std::string::npos) << r.err;
         }
         // The command line ends only once its last frame has left the port,
         // so the mutes around a working-memory download are all recorded.
         auto recorded = sim.recorded();
+        ASSERT_GE(recorded.size(), 1u);
+        EXPECT_EQ(recorded.front(), identify);
+        if (c.recorded.empty()) {
+            // Nothing but the identification reaches an amplifier that does not answer.
+            for (const auto& f : recorded) EXPECT_EQ(f, identify);
+            continue;
+        }
+        recorded.erase(recorded.begin());
         const bool mutes = c.args.empty();
         if (mutes) {
             ASSERT_GE(recorded.size(), 1u);
