@@ -40,6 +40,13 @@ inline std::string num(double x) {
 // read is a Failure naming the file and the reason.
 SetupRecord load_design(const std::string& path);
 
+// --as-stored: the coefficient tables go exactly as stored in the file.
+void add_as_stored_flag(CLI::App* cmd, bool& as_stored);
+
+// What the amplifier plays is what the parameters say at its rate, unless
+// the tables are to go exactly as stored.
+void design_for_product(SetupRecord& rec, std::uint8_t product_code, bool as_stored);
+
 // Each group of commands adds its subcommands to the program.
 void add_design_commands(CLI::App& app);
 void add_file_commands(CLI::App& app);

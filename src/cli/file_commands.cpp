@@ -24,6 +24,7 @@ struct CheckArgs {
     std::string path;
     int product = 0;
     bool json = false;
+    bool as_stored = false;
 };
 struct ResponseArgs {
     std::string path;
@@ -62,9 +63,11 @@ void add_file_commands(CLI::App& app) {
         ->check(CLI::Range(0, 255))
         ->capture_default_str();
     chk->add_flag("--json", ca->json, "Print the report as JSON");
+    add_as_stored_flag(chk, ca->as_stored);
     chk->callback([ca] {
+        // The tables as a download would send them.
         SetupRecord rec = load_design(ca->path);
-        rec.Fs = sample_rate_for_product(static_cast<std::uint8_t>(ca->product));
+        design_for_product(rec, static_cast<std::uint8_t>(ca->product), ca->as_stored);
         const dsp::CheckReport report = dsp::check_setup(rec);
         std::cout << (ca->json ? dsp::check_report_json(report) : dsp::check_report_text(report)) << std::flush;
         if (report.level == dsp::CheckLevel::Amber) throw ExitStatus{3};

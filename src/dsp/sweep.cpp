@@ -227,30 +227,26 @@ std::vector<double> cascade_levels(const Sweep& sweep, std::span<const CoefSet> 
 }
 
 CascadeResponse cascade_response(const Sweep& sweep, std::span<const CoefSet> sections) {
-    CascadeResponse r{cascade_levels(sweep, sections), std::vector<double>(sweep.size(), 0.0)};
+    CascadeResponse r{cascade_levels(sweep, sections), std::vector<std::complex<double>>(sweep.size(), 1.0)};
     const auto &cw = sweep.cos_w(), &sw = sweep.sin_w(), &c2w = sweep.cos_2w(), &s2w = sweep.sin_2w();
     for (const CoefSet& c : sections) {
         for (std::size_t i = 0; i < sweep.size(); ++i) {
-            const double reN = c[kB0] + c[kB1] * cw[i] + c[kB2] * c2w[i];
-            const double imN = c[kB1] * sw[i] + c[kB2] * s2w[i];
-            const double reD = 1.0 + c[kA1] * cw[i] + c[kA2] * c2w[i];
-            const double imD = c[kA1] * sw[i] + c[kA2] * s2w[i];
-            r.phase[i] += std::atan(imN / (reN + 1e-11)) - std::atan(imD / (reD + 1e-11));
+            const std::complex<double> n(c[kB0] + c[kB1] * cw[i] + c[kB2] * c2w[i], -(c[kB1] * sw[i] + c[kB2] * s2w[i]));
+            const std::complex<double> d(1.0 + c[kA1] * cw[i] + c[kA2] * c2w[i], -(c[kA1] * sw[i] + c[kA2] * s2w[i]));
+            r.h[i] *= n / d;
         }
     }
     return r;
 }
 
 std::vector<double> sum_levels(const CascadeResponse& a, const CascadeResponse& b, bool invert) {
-    const std::size_t n = std::min(a.level_dB.size(), b.level_dB.size());
+    const std::size_t n = std::min(a.h.size(), b.h.size());
     std::vector<double> out(n);
     const double sign = invert ? -1.0 : 1.0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double ma = std::pow(10.0, a.level_dB[i] / 20.0);
-        const double mb = std::pow(10.0, b.level_dB[i] / 20.0);
-        const double re = ma * std::cos(a.phase[i]) + sign * mb * std::cos(b.phase[i]);
-        const double im = ma * std::sin(a.phase[i]) + sign * mb * std::sin(b.phase[i]);
-        out[i] = 20.0 * std::log10(std::sqrt(re * re + im * im) + 1e-11);
+        const std::complex<double> h = a.h[i] + sign * b.h[i];
+        const double re = h.real(), im = h.imag();
+        out[i] = 20.0 * std::log(std::sqrt(re * re + im * im) + 1e-11) / std::log(10.0);
     }
     return out;
 }

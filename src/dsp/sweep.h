@@ -21,6 +21,7 @@
 // section_level_dB to well within 1e-6 dB and stay finite everywhere.
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -78,12 +79,11 @@ void cascade_levels(const Sweep& sweep, std::span<const CoefSet> sections, std::
 // back to.
 [[nodiscard]] double cascade_level_at(std::span<const CoefSet> sections, double phi, double sin2, bool upper);
 
-// Level and phase of a cascade: the phase is the sum of the plain
-// arctangents of each section's numerator and denominator (which is what the
-// crossover sum has always used), in radians.
+// Level and complex response of a cascade: the product of the sections'
+// N(e^jw) / D(e^jw). Summing complex responses needs no phase unwrapping.
 struct CascadeResponse {
     std::vector<double> level_dB;
-    std::vector<double> phase;
+    std::vector<std::complex<double>> h;
 };
 [[nodiscard]] CascadeResponse cascade_response(const Sweep& sweep, std::span<const CoefSet> sections);
 
