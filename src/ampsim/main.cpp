@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
                  "stopped (SIGTERM or SIGINT), then removes its link.\n"
                  "Prints \"ready DEVICE\" on stdout once the link is in place.",
                  "zentdsp-ampsim"};
+    app.set_version_flag("--version", std::string("zentdsp-ampsim ") + ZENT_VERSION, "Print the version and exit");
     SimOptions sim;
     long product = 2;
     long address = 0;
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
         std::cerr << "zentdsp-ampsim: " << e.what() << "\n";

@@ -21,6 +21,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -126,6 +127,33 @@ QString program_dir_for_settings() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Set-up tool for the DSP of two-way amplifiers.");
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption simulator("simulator",
+                                       "Start a simulated amplifier and put it on the port selected at start-up.");
+    const QCommandLineOption product("product", "Product code the simulated amplifier reports (2, 3 or 5).", "code",
+                                     "2");
+    parser.addOption(simulator);
+    parser.addOption(product);
+    parser.addPositionalArgument("file", "A set-up file (*.dsp) to load after start-up.", "[file]");
+
+    // --help and --version are answered before the windowing system is
+    // reached, so that they need no display. Everything else, the options
+    // of Qt itself among them, is checked once the application exists.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    if (parser.isSet(version)) {
+        std::printf("zentdsp %s\n", ZENT_VERSION);
+        return 0;
+    }
+    if (parser.isSet(help)) {
+        const QCoreApplication console(argc, argv);
+        parser.showHelp(0);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("zentdsp");
     QApplication::setApplicationDisplayName("Zent DSP");
@@ -135,18 +163,6 @@ int main(int argc, char** argv) {
     // Numbers in files and on the wire use "."; the windows show the user's
     // separator themselves.
     std::setlocale(LC_NUMERIC, "C");
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Set-up tool for the DSP of two-way amplifiers.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption simulator("simulator",
-                                       "Start a simulated amplifier and put it on the port selected at start-up.");
-    const QCommandLineOption product("product", "Product code the simulated amplifier reports (2, 3 or 5).", "code",
-                                     "2");
-    parser.addOption(simulator);
-    parser.addOption(product);
-    parser.addPositionalArgument("file", "A set-up file (*.dsp) to load after start-up.", "[file]");
     parser.process(app);
     quit_on_signals(app);
 
