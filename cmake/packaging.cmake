@@ -57,6 +57,7 @@ if(HELP2MAN AND GZIP)
   install(FILES ${zent_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
   message(STATUS "help2man or gzip not found: no manual pages (scripts/install-deps.sh installs help2man)")
+  add_custom_target(man_pages)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

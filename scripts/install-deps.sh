@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   fonts-dejavu-core
-  help2man desktop-file-utils appstream shared-mime-info
+  help2man desktop-file-utils appstream shared-mime-info libglib2.0-bin
 )
 
 missing=()
