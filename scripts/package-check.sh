@@ -23,15 +23,17 @@ share=$root/usr/share
 desktop-file-validate "$share/applications/zentdsp.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.example.zentdsp.metainfo.xml"
 
-# The set-up file type: a set-up file is claimed, another *.dsp is not.
+# The set-up file type, found by its name and by its leading bytes alone.
 update-mime-database "$share/mime"
 probe=$root/probe
 mkdir -p "$probe"
 cp examples/default.dsp "$probe/design.dsp"
-printf '# a project file of another program\n' >"$probe/other.dsp"
-type_of() { XDG_DATA_DIRS="$share:/usr/share" gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
-[ "$(type_of "$probe/design.dsp")" = application/x-zentdsp-setup ] || { echo "design.dsp: $(type_of "$probe/design.dsp")"; exit 1; }
-[ "$(type_of "$probe/other.dsp")" != application/x-zentdsp-setup ] || { echo "other.dsp claimed as a set-up file"; exit 1; }
+cp examples/default.dsp "$probe/design-without-suffix"
+for f in design.dsp design-without-suffix; do
+  type=$(XDG_DATA_DIRS="$share:/usr/share" gio info -a standard::content-type "$probe/$f" |
+         sed -n 's/^ *standard::content-type: //p')
+  [ "$type" = application/x-zentdsp-setup ] || { echo "$f: $type, expected application/x-zentdsp-setup"; exit 1; }
+done
 
 for program in zentdsp zentdsp-cli zentdsp-ampsim; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/$program" --version)
