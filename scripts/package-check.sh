@@ -24,7 +24,7 @@ desktop-file-validate "$share/applications/zentdsp.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.example.zentdsp.metainfo.xml"
 
 # The set-up file type, found by its name and by its leading bytes alone.
-update-mime-database "$share/mime"
+XDG_DATA_DIRS="$share:/usr/share" update-mime-database "$share/mime"
 probe=$root/probe
 mkdir -p "$probe"
 cp examples/default.dsp "$probe/design.dsp"
