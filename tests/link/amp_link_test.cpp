@@ -512,9 +512,8 @@ TEST(AmpCli, FailuresExitWithOne) {
     const auto missing = cli({"connect", "--port", sim.folder().file("nothing-here"), "--settings",
                               sim.folder().file("setup.ini")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("Comm Port not available! - " + sim.folder().file("nothing-here") + ": no such device\n"),
-              std::string::npos)
-        << missing.err;
+    const std::string expected = "Comm Port not available! - " + sim.folder().file("nothing-here") + ": no such device";
+    EXPECT_NE(missing.err.find(expected + "\n"), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -42,10 +42,11 @@ TEST(SerialLayer, OpenFailuresAreShownExceptWhenProbing) {
     const struct {
         OpenResult result;
         const char* message;
-    } cases[] = {{{OpenStatus::NotAvailable, 0}, "Comm Port not available! - COM3 (/dev/fake3): no such device"},
-                 {{OpenStatus::InUse, 0}, "Comm Port already open - COM3 (/dev/fake3): busy, another program has it open"},
-                 {{OpenStatus::CannotOpen, 0}, "Comm Port not open - COM3 (/dev/fake3): the device is there but does not open"},
-                 {{OpenStatus::Other, 12}, "Unknown Comm port problem - Error 12 - COM3 (/dev/fake3)"}};
+    } cases[] = {
+        {{OpenStatus::NotAvailable, 0}, "Comm Port not available! - COM3 (/dev/fake3): no such device"},
+        {{OpenStatus::InUse, 0}, "Comm Port already open - COM3 (/dev/fake3): busy, another program has it open"},
+        {{OpenStatus::CannotOpen, 0}, "Comm Port not open - COM3 (/dev/fake3): the device is there but does not open"},
+        {{OpenStatus::Other, 12}, "Unknown Comm port problem - Error 12 - COM3 (/dev/fake3)"}};
     for (const auto& c : cases) {
         Layer l;
         l.port.open_result = c.result;
