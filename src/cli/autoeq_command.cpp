@@ -6,6 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "dsp/autoeq.h"
+#include "dsp/section.h"
 #include "files/atomic_write.h"
 #include "files/measurement.h"
 #include "files/setup_file.h"
