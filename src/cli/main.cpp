@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     zent::cli::add_file_commands(app);
     zent::cli::add_amp_commands(app);
     zent::cli::add_plot_command(app);
+    zent::cli::add_autoeq_command(app);
 
     try {
         app.parse(argc, argv);
