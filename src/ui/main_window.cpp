@@ -152,6 +152,8 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     mod.IniPath = settings_.path();
     run_startup(rec, mod, menus, settings_, static_cast<PortProber&>(*this), static_cast<StartupHooks&>(*this));
     showPortMenus();
+    if (!settings_.unused_reason().empty())
+        statusBar()->showMessage(QString::fromStdString(settings_.unused_reason()));
 }
 
 ZentMain::~ZentMain() { link_->CloseMScomm(); }
