@@ -105,7 +105,8 @@ bool has_gain(SourceKind k) {
 }
 
 std::string describe(const SourceFilter& f) {
-    std::string s = f.type_text + " " + fmt(f.freq_Hz) + " Hz";
+    std::string s = f.type_text;
+    if (f.freq_Hz > 0) s += " " + fmt(f.freq_Hz) + " Hz";
     if (has_gain(f.kind)) s += " " + fmt(f.gain_dB) + " dB";
     if (f.slope_dB) s += " slope " + fmt(*f.slope_dB) + " dB";
     else if (f.kind != SourceKind::Other) s += " Q " + fmt(f.Q);

@@ -153,6 +153,7 @@ bool parse_filter_words(std::string_view rest, SourceFilter& f, bool& placeholde
             f.type_text += " " + std::to_string(static_cast<int>(std::lround(*slope))) + " dB";
         }
     }
+    bool has_fc = false, has_gain = false;
     while (i < w.size()) {
         const std::string key = lower(w[i]);
         ++i;
@@ -178,8 +179,10 @@ bool parse_filter_words(std::string_view rest, SourceFilter& f, bool& placeholde
             return {};
         };
         if (key == "fc") {
+            has_fc = true;
             f.freq_Hz = unit({"Hz", "kHz"}) == "khz" ? *v * 1000.0 : *v;
         } else if (key == "gain") {
+            has_gain = true;
             f.gain_dB = *v;
             unit({"dB"});
         } else if (key == "q") {
@@ -193,7 +196,10 @@ bool parse_filter_words(std::string_view rest, SourceFilter& f, bool& placeholde
             return false;
         }
     }
-    return true;
+    if (f.kind == SourceKind::Other) return true;
+    if (!has_fc) why = "no frequency (Fc)";
+    else if (!has_gain && (f.kind == SourceKind::Peaking || shelf)) why = "no gain";
+    return why.empty();
 }
 
 // Equalizer APO commands that are valid but not equalizer filters.
@@ -273,6 +279,7 @@ void parse_biquad(const std::string& name, const YAML::Node& filter, ParsedFilte
     SourceFilter f;
     f.line = line;
     f.type_text = type_node.Scalar();
+    f.freq_Hz = yaml_number(p["freq"]).value_or(0.0);
     const std::string type = lower(f.type_text);
     if (type == "peaking") f.kind = SourceKind::Peaking;
     else if (type == "lowshelf") f.kind = SourceKind::LowShelf;
