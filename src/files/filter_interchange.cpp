@@ -123,6 +123,10 @@ std::string describe(const SectionParams& p) {
 double clamp_noted(double v, double lo, double hi, const std::string& what, const std::string& unit,
                    std::vector<std::string>& problems) {
     if (v >= lo && v <= hi) return v;
+    // A value written at a limit by a tool with fewer digits (our own exports
+    // of a converted Q) may land a hair outside it: that is the limit.
+    const double tolerance = 1e-6 * std::max({std::fabs(lo), std::fabs(hi), 1.0});
+    if (v >= lo - tolerance && v <= hi + tolerance) return std::clamp(v, lo, hi);
     problems.push_back(what + " " + fmt(v) + unit + " is outside " + fmt(lo) + " to " + fmt(hi) + unit);
     return std::clamp(v, lo, hi);
 }

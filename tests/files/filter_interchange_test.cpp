@@ -174,13 +174,14 @@ TEST(FilterImport, TextbookPeaksAreConvertedNotCopied) {
 SetupRecord varied_design() {
     SetupRecord rec = SetupRecord::defaults();
     const files::SectionParams kinds[] = {{1, 63, -9.5, 6.3}, {2, 120, 4, 0.6},  {3, 9000, -3.5, 1.2}, {0, 1000, 0, 1},
-                                          {4, 18000, 0, 0.8}, {5, 35, 0, 0.55}, {1, 2500, 7.25, 0.4}, {1, 800, -12, 10}};
+                                          {4, 18000, 0, 0.8}, {5, 35, 0, 0.55}, {1, 2500, 7.25, 0.4}, {1, 800, -12, 10},
+                                          {1, 20000, 12, 0.1}};  // limits whose converted Q is not exact in 7 digits
     int k = 0;
     for (FilterBlock b : {FilterBlock::Global, FilterBlock::MainLeft, FilterBlock::MainRight, FilterBlock::LineLeft,
                           FilterBlock::LineRight}) {
         files::FilterImport imp;
         imp.block = b;
-        for (int s = 0; s < files::filter_block_sections(b); ++s) imp.sections.push_back(kinds[(k++) % 8]);
+        for (int s = 0; s < files::filter_block_sections(b); ++s) imp.sections.push_back(kinds[(k++) % std::size(kinds)]);
         files::apply_filter_import(rec, imp);
     }
     rec.main_link = rec.line_link = false;
