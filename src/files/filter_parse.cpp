@@ -17,7 +17,6 @@ namespace zent::files {
 namespace {
 
 constexpr std::size_t kMaxFilters = 10000;
-constexpr double kButterworthQ = 0.7071067811865476;
 
 std::string lower(std::string_view s) {
     std::string out(s);
