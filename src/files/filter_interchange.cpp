@@ -7,10 +7,8 @@
 #include <cmath>
 
 #include "dsp/coef_updates.h"
-#include "dsp/crossover.h"
 #include "dsp/response.h"
 #include "dsp/section.h"
-#include "dsp/voicing.h"
 
 namespace zent::files {
 
@@ -388,18 +386,7 @@ std::string biquad_line(int n, const CoefSet& s) {
 // Every table of the record designed again at rate fs.
 SetupRecord designed_at(const SetupRecord& rec, double fs) {
     SetupRecord r = rec;
-    r.Fs = fs;
-    for (FilterBlock b : {FilterBlock::Global, FilterBlock::MainLeft, FilterBlock::MainRight, FilterBlock::LineLeft,
-                          FilterBlock::LineRight}) {
-        const dsp::EqArrays a = dsp::eq_arrays(r, eq_block(b), right_side(b));
-        for (int s = 0; s < a.sections; ++s)
-            a.table->set_section(s, dsp::design_section((*a.type)[s], (*a.freq)[s], (*a.gain)[s], (*a.Q)[s], fs));
-    }
-    const auto v = dsp::design_voicing(r.Eq_mainvoice_type_v[0], r.Eq_mainvoice_gain_v[0],
-                                       r.Eq_mainvoice_freqlow_v[0], r.Eq_mainvoice_freqhigh_v[0], fs);
-    for (int s = 0; s < kVoicingSections; ++s) r.Eq_mainvoice_v.set_section(s, v[static_cast<std::size_t>(s)]);
-    dsp::update_main_coefs(r);
-    dsp::update_line_coefs(r);
+    dsp::design_tables_at(r, fs);
     return r;
 }
 

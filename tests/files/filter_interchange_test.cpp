@@ -14,7 +14,6 @@
 #include "dsp/coef_updates.h"
 #include "dsp/response.h"
 #include "dsp/section.h"
-#include "dsp/voicing.h"
 #include "files/filter_interchange.h"
 #include "files/setup_file.h"
 #include "support/temp_dir.h"
@@ -344,21 +343,7 @@ TEST(FilterExport, WholeDesignAsCamillaPipelinePlaysEveryOutputAsTheToolShowsIt)
         for (int o = 0; o < 4; ++o) EXPECT_EQ(mapping[o]["sources"][0]["channel"].as<int>(), 0);  // Dual Left
 
         SetupRecord at = rec;
-        at.Fs = fs;
-        dsp::design_all(at, 0);
-        at.Fs = fs;
-        dsp::update_main_coefs(at);
-        dsp::update_line_coefs(at);
-        // design_all sets the product's rate; redesign the equalizers at fs.
-        for (FilterBlock b : {FilterBlock::Global, FilterBlock::MainLeft, FilterBlock::MainRight, FilterBlock::LineLeft,
-                              FilterBlock::LineRight}) {
-            files::FilterImport imp;
-            imp.block = b;
-            imp.sections = files::block_sections(at, b);
-            files::apply_filter_import(at, imp);
-        }
-        const auto v = dsp::design_voicing(1, -4, at.Eq_mainvoice_freqlow_v[0], at.Eq_mainvoice_freqhigh_v[0], fs);
-        for (int s = 0; s < kVoicingSections; ++s) at.Eq_mainvoice_v.set_section(s, v[static_cast<std::size_t>(s)]);
+        dsp::design_tables_at(at, fs);
 
         const double gains[] = {-2.5, 0, 0, 3};
         double worst = 0;
