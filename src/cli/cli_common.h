@@ -50,6 +50,7 @@ void design_for_product(SetupRecord& rec, std::uint8_t product_code, bool as_sto
 // Each group of commands adds its subcommands to the program.
 void add_design_commands(CLI::App& app);
 void add_file_commands(CLI::App& app);
+void add_filter_commands(CLI::App& app);
 void add_amp_commands(CLI::App& app);
 void add_plot_command(CLI::App& app);
 void add_autoeq_command(CLI::App& app);

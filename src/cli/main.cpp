@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
 
     zent::cli::add_design_commands(app);
     zent::cli::add_file_commands(app);
+    zent::cli::add_filter_commands(app);
     zent::cli::add_amp_commands(app);
     zent::cli::add_plot_command(app);
     zent::cli::add_autoeq_command(app);
