@@ -23,8 +23,10 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTime>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <thread>
 
 #include "files/measurement.h"
 #include "files/setup_file.h"
@@ -57,7 +59,7 @@ constexpr const char* kAppTitle = "Zent DSP";
 constexpr const char* kSetupFilter = "Zent DSP Files (*.dsp)";
 constexpr const char* kAtbFilter = "ATB Measurement Files (*.txt)";
 constexpr const char* kPictureTip = "Click Picture to enlarge";
-constexpr int kStatusFlashMs = 300;
+constexpr std::chrono::milliseconds kStatusFlash{300};
 
 // Overview pictures at their native 2300 x 1800 twips, 12.5 twips a pixel.
 constexpr QSize kTileSize(184, 144);
@@ -115,6 +117,7 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     if (!resolver_) resolver_ = [this](std::uint8_t n) { return link::port_device(settings_, n); };
     log_ = std::make_unique<link::TrafficLog>(options_.log_path);
     link_ = std::make_unique<link::ComLink>(*port, resolver_, *this, *log_);
+    queue_.on_busy_changed([this](bool) { updateAmpControls(); });
     amp_ = std::make_unique<link::AmpController>(rec, mod, settings_, *link_, *this, *this, *this);
 
     frame_ = new ScrollFrame(this);
@@ -704,12 +707,20 @@ void ZentMain::onLineLink(bool linked) {
 void ZentMain::onVolumeSlider(int value) {
     rec.volume = static_cast<std::int16_t>(value);
     volumeText_->setText(localNumber(link::volume_text(rec.volume)));
-    if (connected_) runAmp([this] { amp_->update_volume(); });
+    // The value is taken now: a Connect on the line meanwhile reads the
+    // amplifier's older volume into the record.
+    if (connected_)
+        runAmp(
+            [this, v = rec.volume] {
+                rec.volume = v;
+                amp_->update_volume();
+            },
+            link::OperationQueue::Kind::Volume);
 }
 
 void ZentMain::sendGains() {
     // Without a connected amplifier the gains wait for the next download.
-    if (connected_) runAmp([this] { amp_->update_gain(); });
+    if (connected_) runAmp([this] { amp_->update_gain(); }, link::OperationQueue::Kind::Gain);
 }
 
 // ---------------------------------------------------------------------------
@@ -751,19 +762,13 @@ void ZentMain::SetNotConnectedState() { set_connected_state(false); }
 
 void ZentMain::set_connected_state(bool on) {
     connected_ = on;
-    for (QWidget* w : std::initializer_list<QWidget*>{presetWrite_, dspUpdate_, power_, muteButton_, volume_, volumeText_})
-        w->setEnabled(on);
-    for (QPushButton* b : presets_) b->setEnabled(on);
-    for (OutputControls& o : outs_) o.mute->setEnabled(on);
-    for (QAction* a : {presLck_, irCnt_, readAtb_, showAdr_, setAdr_, versChk_}) a->setEnabled(on);
-    msSl_->setEnabled(on);
-    msSl_->menuAction()->setEnabled(on);
     menus.ir_enabled = on;
+    updateAmpControls();
 }
 
 void ZentMain::set_ir_enabled(bool enabled) {
-    irCnt_->setEnabled(enabled);
     menus.ir_enabled = enabled;
+    updateAmpControls();
 }
 
 void ZentMain::set_product_text(const std::string& text) { product_->setText(qs(text)); }
@@ -792,10 +797,11 @@ void ZentMain::set_status(const std::string& text, std::optional<link::StatusCol
 }
 
 void ZentMain::flash_status(const std::string& text) {
+    // Red for the flash time before whatever follows ("Programming aborted",
+    // "No response") can replace it; no events run meanwhile.
     set_status(text, link::StatusColor::Red);
-    QTimer::singleShot(kStatusFlashMs, this, [this, t = qs(text)] {
-        if (status_->text() == t) set_status(t.toStdString(), link::StatusColor::Normal);
-    });
+    std::this_thread::sleep_for(kStatusFlash);
+    set_status(text, link::StatusColor::Normal);
 }
 
 void ZentMain::progress(int done, int total) {
@@ -854,32 +860,48 @@ std::optional<std::string> ZentMain::input(const std::string& prompt, const std:
     return answer.toStdString();
 }
 
-void ZentMain::runAmp(const std::function<void()>& op) {
-    // A transaction waits with events running; a click meanwhile must not
-    // start a second one on the same port.
-    if (ampBusy_) return;
-    ampBusy_ = true;
-    op();
-    ampBusy_ = false;
+void ZentMain::runAmp(const std::function<void()>& op, link::OperationQueue::Kind kind) {
+    // A transaction waits with events running; what is asked for meanwhile
+    // waits its turn in the queue.
+    queue_.run(op, kind);
 }
 
 void ZentMain::runDownload(const std::function<void()>& op) {
-    if (ampBusy_) return;
-    downloading_ = true;
-    runAmp(op);
-    if (inputBlocked_) {
-        // Input that queued up meanwhile is dropped before the window opens again.
-        QCoreApplication::processEvents();
-        qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-        inputBlocked_ = false;
-    }
-    progress_->hide();
-    downloading_ = false;
+    runAmp([this, op] {
+        downloading_ = true;
+        op();
+        if (inputBlocked_) {
+            // Input that queued up meanwhile is dropped before the window opens again.
+            QCoreApplication::processEvents();
+            qApp->removeEventFilter(this);
+            QApplication::restoreOverrideCursor();
+            inputBlocked_ = false;
+        }
+        progress_->hide();
+        downloading_ = false;
+    });
+}
+
+void ZentMain::updateAmpControls() {
+    // Operations that take a while cannot be started twice: their controls
+    // are off while anything is on the line. Gains, mutes and the volume
+    // stay usable; their changes wait in the queue.
+    const bool busy = queue_.busy();
+    const bool on = connected_ && !busy;
+    connect_->setEnabled(!busy);
+    for (QWidget* w : std::initializer_list<QWidget*>{presetWrite_, dspUpdate_, power_, muteButton_}) w->setEnabled(on);
+    for (QPushButton* b : presets_) b->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{volume_, volumeText_}) w->setEnabled(connected_);
+    for (OutputControls& o : outs_) o.mute->setEnabled(connected_);
+    for (QAction* a : {presLck_, showAdr_, setAdr_, versChk_}) a->setEnabled(on);
+    readAtb_->setEnabled(connected_);
+    irCnt_->setEnabled(on && menus.ir_enabled);
+    msSl_->setEnabled(on);
+    msSl_->menuAction()->setEnabled(on);
 }
 
 void ZentMain::closeEvent(QCloseEvent* event) {
-    if (downloading_ || ampBusy_) {
+    if (queue_.busy()) {
         event->ignore();
         return;
     }

@@ -19,6 +19,7 @@
 #include "link/amp_controller.h"
 #include "link/com_link.h"
 #include "link/interfaces.h"
+#include "link/operation_queue.h"
 #include "link/serial_port.h"
 #include "link/traffic_log.h"
 #include "model/module_values.h"
@@ -180,10 +181,13 @@ private:
     void onSave();
     void onReadAtb();
     void onPresetLock();
-    // Runs one amplifier operation; a second one is refused while it runs.
-    void runAmp(const std::function<void()>& op);
+    // Runs one amplifier operation now, or after the one on the line.
+    void runAmp(const std::function<void()>& op,
+                link::OperationQueue::Kind kind = link::OperationQueue::Kind::Other);
     // Runs a download: the window takes no input and shows its progress.
     void runDownload(const std::function<void()>& op);
+    // Switches the amplifier controls by the connected state and the queue.
+    void updateAmpControls();
 
     MainWindowOptions options_;
     Settings settings_;
@@ -191,10 +195,10 @@ private:
     std::unique_ptr<link::TrafficLog> log_;
     std::unique_ptr<link::ComLink> link_;
     std::unique_ptr<link::AmpController> amp_;
+    link::OperationQueue queue_;
     link::Prompter* prompter_ = nullptr;
 
     bool connected_ = false;
-    bool ampBusy_ = false;
     bool downloading_ = false;
     bool inputBlocked_ = false;
 
