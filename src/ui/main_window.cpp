@@ -32,6 +32,7 @@
 #include "files/setup_file.h"
 #include "graphs/graphs.h"
 #include "graphs/qt/picture_widget.h"
+#include "link/answers.h"
 #include "link/port_map.h"
 #include "link/qt/qt_serial_port.h"
 #include "model/numbers.h"
@@ -138,6 +139,8 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     statusBar()->setSizeGripEnabled(true);
 
     comForm_ = new ComForm(*link_, this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->refreshRate() > 1)
+        progressFrameMs_ = static_cast<int>(1000 / screen->refreshRate());
 
     // The frame measures its bars at the window's first size.
     QSize size = frame_->preferredWindowSize() +
@@ -274,7 +277,7 @@ QWidget* ZentMain::buildAmplifierBar() {
             pg->addWidget(b, 1, 4, 1, 4);
         else
             pg->addWidget(b, i / 4, i % 4);
-        connect(b, &QPushButton::clicked, this, [this, i] { runAmp([this, i] { amp_->PresetRecall(i); }); });
+        connect(b, &QPushButton::clicked, this, [this, i] { runAmp([this, i] { amp_->commands.PresetRecall(i); }); });
     }
     h->addWidget(presetBox);
 
@@ -333,18 +336,21 @@ QWidget* ZentMain::buildAmplifierBar() {
 
     connect(connect_, &QPushButton::clicked, this, [this] {
         runAmp([this] {
+            if (options_.before_connect) options_.before_connect();
             // The identified product sets the sample rate: new designs and
             // the delays shown in ms and m follow it.
-            if (amp_->Connect()) {
+            if (amp_->commands.Connect().outcome == link::Outcome::Identified) {
                 rec.Fs = sample_rate_for_product(mod.ProductCode);
                 for (OutputControls& o : outs_) showDelay(o);
             }
         });
     });
-    connect(power_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Power(); }); });
-    connect(muteButton_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Mute(); }); });
-    connect(dspUpdate_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->DSPUpdate(); }); });
-    connect(presetWrite_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->PresetWrite(); }); });
+    connect(power_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->commands.Power(); }); });
+    connect(muteButton_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->commands.Mute(); }); });
+    connect(dspUpdate_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->downloads.DSPUpdate(); }); });
+    connect(presetWrite_, &QPushButton::clicked, this, [this] { runDownload([this] {
+        if (const auto preset = link::ask_preset_position(*this, rec.preset)) amp_->downloads.PresetWrite(*preset);
+    }); });
     connect(volume_, &QScrollBar::valueChanged, this, &ZentMain::onVolumeSlider);
     const auto mono = [this] {
         rec.mono_mode = optStereo_->isChecked()     ? MonoMode::Stereo
@@ -533,27 +539,30 @@ void ZentMain::buildMenus() {
             showPortMenus();
         });
     }
-    auto* adr = comm->addAction("&Com Address", this, [this] { amp_->ComAddress(); });
+    auto* adr = comm->addAction("&Com Address", this, [this] {
+        const auto& q = link::kComAddressQuestion;
+        if (const auto answer = input(q.prompt, q.title, mod.DevAdr)) amp_->commands.set_com_address(*answer);
+    });
     adr->setObjectName("Com_Adress");
 
     QMenu* set = menuBar()->addMenu("Settings");
     presLck_ = set->addAction("Preset Lock", this, &ZentMain::onPresetLock);
     presLck_->setObjectName("PresLck");
-    irCnt_ = set->addAction("IR control", this, [this] { runAmp([this] { amp_->IRcontrol(); }); });
+    irCnt_ = set->addAction("IR control", this, [this] { runAmp([this] { amp_->commands.set_ir(link::ask_ir_choice(*this)); }); });
     irCnt_->setObjectName("IRcnt");
     msSl_ = set->addMenu("Master/Slave");
     msSl_->setObjectName("MsSl");
-    auto* master = msSl_->addAction("Master", this, [this] { runAmp([this] { amp_->MasterSlave(true); }); });
+    auto* master = msSl_->addAction("Master", this, [this] { runAmp([this] { amp_->commands.MasterSlave(true); }); });
     master->setObjectName("Master");
-    auto* slave = msSl_->addAction("Slave", this, [this] { runAmp([this] { amp_->MasterSlave(false); }); });
+    auto* slave = msSl_->addAction("Slave", this, [this] { runAmp([this] { amp_->commands.MasterSlave(false); }); });
     slave->setObjectName("Slave");
     readAtb_ = set->addAction("Read ATB", this, &ZentMain::onReadAtb);
     readAtb_->setObjectName("ReadATB");
-    showAdr_ = set->addAction("Show Address", this, [this] { runAmp([this] { amp_->ShowAddress(); }); });
+    showAdr_ = set->addAction("Show Address", this, [this] { runAmp([this] { amp_->commands.ShowAddress(); }); });
     showAdr_->setObjectName("ShowAdr");
-    setAdr_ = set->addAction("Set Address", this, [this] { runAmp([this] { amp_->SetAddress(); }); });
+    setAdr_ = set->addAction("Set Address", this, [this] { runAmp([this] { amp_->commands.set_address(link::ask_new_address(*this, mod.DevAdr)); }); });
     setAdr_->setObjectName("SetAdr");
-    versChk_ = set->addAction("Version Check", this, [this] { runAmp([this] { amp_->VersionCheck(); }); });
+    versChk_ = set->addAction("Version Check", this, [this] { runAmp([this] { amp_->commands.VersionCheck(); }); });
     versChk_->setObjectName("VersChk");
 
     QMenu* help = menuBar()->addMenu("&Help");
@@ -713,14 +722,14 @@ void ZentMain::onVolumeSlider(int value) {
         runAmp(
             [this, v = rec.volume] {
                 rec.volume = v;
-                amp_->update_volume();
+                amp_->commands.update_volume();
             },
             link::OperationQueue::Kind::Volume);
 }
 
 void ZentMain::sendGains() {
     // Without a connected amplifier the gains wait for the next download.
-    if (connected_) runAmp([this] { amp_->update_gain(); }, link::OperationQueue::Kind::Gain);
+    if (connected_) runAmp([this] { amp_->downloads.update_gain(); }, link::OperationQueue::Kind::Gain);
 }
 
 // ---------------------------------------------------------------------------
@@ -813,6 +822,11 @@ void ZentMain::progress(int done, int total) {
         qApp->installEventFilter(this);
         QApplication::setOverrideCursor(Qt::BusyCursor);
     }
+    // The bar is drawn at most once a display frame; the first and the last
+    // count always show. The next write is on the wire meanwhile.
+    if (done != 0 && done != total && progressClock_.isValid() && progressClock_.elapsed() < progressFrameMs_)
+        return;
+    progressClock_.start();
     progress_->setRange(0, total);
     progress_->setValue(done);
     progress_->show();
@@ -979,8 +993,8 @@ void ZentMain::onReadAtb() {
 
 void ZentMain::onPresetLock() {
     runAmp([this] {
-        PresetForm form(amp_->GetPresetLockByte(), this);
-        if (form.exec() == QDialog::Accepted) amp_->SavePresetLockByte(form.lockByte());
+        PresetForm form(amp_->commands.GetPresetLockByte().lock, this);
+        if (form.exec() == QDialog::Accepted) amp_->commands.SavePresetLockByte(form.lockByte());
     });
 }
 

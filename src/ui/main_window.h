@@ -9,6 +9,7 @@
 // that tests replace.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -57,6 +58,8 @@ struct MainWindowOptions {
     link::PortResolver resolver;
     // Shown in the window title, e.g. which port the simulator is on.
     QString title_note;
+    // Run before every Connect, e.g. to start a simulator that has ended.
+    std::function<void()> before_connect;
 };
 
 class ZentMain : public QMainWindow,
@@ -217,6 +220,8 @@ private:
     QLineEdit* status_ = nullptr;
     QLineEdit* product_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QElapsedTimer progressClock_;  // since the bar was last drawn
+    int progressFrameMs_ = 16;     // one frame of the display
     QPushButton* timerButton_ = nullptr;
     QLabel* portInfo_ = nullptr;  // which device the selected port is
     link::PortResolver resolver_;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "link/amp_controller.h"
+#include "link/answers.h"
 #include "link/interfaces.h"
 #include "link/serial_port.h"
 
@@ -111,5 +113,11 @@ public:
     // Bytes arriving without a frame having been sent.
     void deliver(const Bytes& b) { pending.push_back(b); }
 };
+
+// "Preset Write" as the window runs it: the position asked, then the download.
+inline bool preset_write(AmpController& amp, Prompter& prompter, const SetupRecord& rec) {
+    const auto preset = ask_preset_position(prompter, rec.preset);
+    return preset && amp.downloads.PresetWrite(*preset).succeeded();
+}
 
 }  // namespace zent::link::test

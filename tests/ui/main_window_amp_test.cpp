@@ -188,6 +188,20 @@ private slots:
         QVERIFY(!t.window->connected());
     }
 
+    void aFailedConnectClearsTheProduct() {
+        AmpSim sim;
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.edit("Text_product")->text(), QString("Corv. mk III"));
+        sim.stop();
+        t.window->rec.Time_out = 1;
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.edit("Text_serstat")->text(), QString("No legal response"));
+        QCOMPARE(t.edit("Text_product")->text(), QString());
+        QVERIFY(!t.window->connected());
+    }
+
     void dspUpdateWritesEverything() {
         AmpSim sim;
         TempDir dir;
