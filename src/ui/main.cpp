@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
             };
             options.title_note = QString("simulated amplifier on COM%1").arg(port);
             options.before_connect = [&sim] {
-                if (const QString error = sim->restart_if_ended(); !error.isEmpty())
-                    QMessageBox::warning(nullptr, "Zent DSP", "The amplifier simulator did not start again: " + error);
+                if (const QString why = sim->restart_if_ended(); !why.isEmpty())
+                    QMessageBox::warning(nullptr, "Zent DSP", "The amplifier simulator did not start again: " + why);
             };
         }
     }
