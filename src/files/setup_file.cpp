@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "files/atomic_write.h"
+#include "model/atomic_write.h"
 
 namespace zent::files {
 

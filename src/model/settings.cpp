@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "files/atomic_write.h"
+#include "model/atomic_write.h"
 #include "model/ini_file.h"
 
 namespace zent {
@@ -17,7 +17,7 @@ constexpr std::size_t kMaxSettingsFile = 1u << 20;
 
 std::string Settings::ReadIniValue(const std::string& section, const std::string& key, const std::string& def) {
     std::string value;
-    if (auto text = files::read_whole_file(path_, kMaxSettingsFile)) {
+    if (auto text = read_whole_file(path_, kMaxSettingsFile)) {
         if (auto v = IniFile::parse(*text).get(section, key)) value = *v;
     }
     if (const auto nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
@@ -29,10 +29,10 @@ std::string Settings::ReadIniValue(const std::string& section, const std::string
 }
 
 bool Settings::WriteIniValue(const std::string& section, const std::string& key, const std::string& value) {
-    const auto text = files::read_whole_file(path_, kMaxSettingsFile);
+    const auto text = read_whole_file(path_, kMaxSettingsFile);
     IniFile ini = IniFile::parse(text ? *text : std::string());
     ini.set(section, key, value);
-    return files::write_file_atomically(path_, ini.text()).empty();
+    return write_file_atomically(path_, ini.text()).empty();
 }
 
 std::string default_settings_dir(const std::string& program_dir) {

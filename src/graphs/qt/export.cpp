@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "files/atomic_write.h"
+#include "model/atomic_write.h"
 
 namespace zent::graphs {
 
@@ -185,7 +185,7 @@ bool export_picture(const Picture& picture, const QString& path, QString* error)
     } else {
         return fail(QStringLiteral("unknown picture format (use .svg or .png): ") + path);
     }
-    const std::string why = files::write_file_atomically(path.toStdString(), data);
+    const std::string why = write_file_atomically(path.toStdString(), data);
     if (!why.empty()) return fail(QString::fromStdString(why));
     return true;
 }

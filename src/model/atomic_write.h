@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zent::files {
+namespace zent {
 
 // Writes `data` to a temporary file beside `path`, flushes it to the disk and
 // renames it over `path`, so an interrupted write leaves either the old or the
@@ -27,4 +27,4 @@ struct FileBytes {
 };
 [[nodiscard]] FileBytes read_input_file(const std::string& path, std::size_t max_bytes);
 
-}  // namespace zent::files
+}  // namespace zent
