@@ -7,12 +7,7 @@ namespace zent::link {
 std::optional<DownloadPlan> Downloads::plan_or_report(const std::function<DownloadPlan()>& build) {
     // Every frame is built before the first is sent, so a value that cannot
     // be encoded stops the download with nothing written.
-    try {
-        return build();
-    } catch (const std::exception& e) {
-        prompter_.message(e.what());
-        return std::nullopt;
-    }
+    return Transactions::built_or_message<std::exception>(prompter_, build);
 }
 
 bool Downloads::run_writes(const DownloadPlan& plan, bool report_progress) {

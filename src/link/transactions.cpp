@@ -19,15 +19,6 @@ void Transactions::timeout() {
     show(status_, Result{Outcome::Timeout});
 }
 
-std::optional<Bytes> Transactions::checked_frame(const std::function<Bytes()>& build) {
-    try {
-        return build();
-    } catch (const std::out_of_range& e) {
-        prompter_.message(e.what());
-        return std::nullopt;
-    }
-}
-
 bool Transactions::send_command_frame(int row, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3) {
     const auto frame = checked_frame([&] { return command_frame(table_, row, device_address(m_.DevAdr), p1, p2, p3); });
     if (!frame) return false;
@@ -129,21 +120,9 @@ bool Transactions::send_unanswered(int row, std::uint8_t p1, std::uint8_t p2, st
     return true;
 }
 
-namespace {
-template <class Build>
-std::optional<Bytes> frame_or_message(Prompter& prompter, Build build) {
-    try {
-        return build();
-    } catch (const EncodeError& e) {
-        prompter.message(e.what());
-        return std::nullopt;
-    }
-}
-}  // namespace
-
 bool Transactions::WriteBqToAmp(std::uint8_t DSP_num, std::int16_t Subadress, const CoefSet& coefs,
                                  std::uint8_t preset, bool ToEEPROM) {
-    const auto f = frame_or_message(prompter_, [&] {
+    const auto f = built_or_message<EncodeError>(prompter_, [&] {
         return bq_frame(device_address(m_.DevAdr), DSP_num, Subadress, coefs,
                         ToEEPROM ? PresetTarget(preset) : std::nullopt);
     });
@@ -152,7 +131,7 @@ bool Transactions::WriteBqToAmp(std::uint8_t DSP_num, std::int16_t Subadress, co
 
 bool Transactions::WriteMixcoefToAmp(std::uint8_t DSP_num, std::int16_t Subadress, double value,
                                       std::uint8_t preset, bool ToEEPROM) {
-    const auto f = frame_or_message(prompter_, [&] {
+    const auto f = built_or_message<EncodeError>(prompter_, [&] {
         return mixcoef_frame(device_address(m_.DevAdr), DSP_num, Subadress, value,
                              ToEEPROM ? PresetTarget(preset) : std::nullopt);
     });
@@ -161,7 +140,7 @@ bool Transactions::WriteMixcoefToAmp(std::uint8_t DSP_num, std::int16_t Subadres
 
 bool Transactions::WriteDelayToAmp(std::uint8_t DSP_num, std::int16_t Subadress, double delay_1, double delay_2,
                                     double delay_3, std::uint8_t preset, bool ToEEPROM) {
-    const auto f = frame_or_message(prompter_, [&] {
+    const auto f = built_or_message<EncodeError>(prompter_, [&] {
         return delay_frame(device_address(m_.DevAdr), DSP_num, Subadress, delay_1, delay_2, delay_3,
                            ToEEPROM ? PresetTarget(preset) : std::nullopt);
     });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 
 #include "link/com_link.h"
 #include "link/frame.h"
@@ -61,13 +62,28 @@ public:
 
     [[nodiscard]] ComLink& link() { return link_; }
 
+    // `build()`, or nullopt after showing what stopped it (an `E`) in a
+    // message box: a frame or plan that cannot be built is never sent.
+    template <class E, class Build>
+    static auto built_or_message(Prompter& prompter, Build build) -> std::optional<decltype(build())> {
+        try {
+            return build();
+        } catch (const E& e) {
+            prompter.message(e.what());
+            return std::nullopt;
+        }
+    }
+
 private:
     Clock::time_point deadline_from_now() const;
     void timeout();
     bool send_command_frame(int row, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3);
     // A frame that cannot be built (a row or length the senders do not
     // handle): shown as a message, nothing is sent.
-    std::optional<Bytes> checked_frame(const std::function<Bytes()>& build);
+    template <class Build>
+    std::optional<Bytes> checked_frame(Build build) {
+        return built_or_message<std::out_of_range>(prompter_, build);
+    }
 
     const SetupRecord& rec_;
     const ModuleValues& m_;
