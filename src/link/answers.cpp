@@ -11,38 +11,40 @@ std::string ir_prompt() {
     return prompt;
 }
 
-std::optional<int> preset_position(const std::optional<std::string>& answer, Prompter& prompter) {
-    if (!answer || answer->empty()) return std::nullopt;
-    const double value = round_half_even(leading_number(*answer));
-    // A negative position names no preset; refuse it before anything is sent.
-    if (value < 0) {
-        prompter.message("Not a valid preset position");
-        return std::nullopt;
-    }
-    if (value > 7) {
-        prompter.message("max. preset exceeded - number 7 is programmed");
-        return 7;
-    }
-    if (value == 0) {
-        prompter.message("first preset number 1 is programmed");
-        return 1;
-    }
-    return static_cast<int>(value);
+namespace {
+
+// An empty answer is the same as Cancel: the user gave no value.
+bool is_blank(const std::optional<std::string>& answer) {
+    return !answer || answer->find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-const IrChoice& ir_choice(const std::optional<std::string>& answer, Prompter& prompter) {
+}  // namespace
+
+Answer<int> preset_position(const std::optional<std::string>& answer, Prompter& prompter) {
+    if (is_blank(answer)) return {std::nullopt, Outcome::PresetWriteCancelled};
+    const auto number = parse_number(*answer);
+    const double value = number ? round_half_even(*number) : 0.0;
+    if (!number || value < 1 || value > 7) {
+        prompter.message("Not a valid preset position - enter 1 to 7");
+        return {std::nullopt, Outcome::PresetWriteRefused};
+    }
+    return {static_cast<int>(value)};
+}
+
+Answer<IrChoice> ir_choice(const std::optional<std::string>& answer, Prompter& prompter) {
+    if (is_blank(answer)) return {std::nullopt, Outcome::IrCancelled};
     int choice = 3;
-    if (const auto x = answer ? parse_number(*answer) : std::nullopt) {
+    if (const auto x = parse_number(*answer)) {
         const double v = round_half_even(*x);
         // Above 3 and below 0 there is no such choice.
         if (v > 3 || v < 0)
             prompter.message("Invalid choice, both enabled");
         else
             choice = static_cast<int>(v);
-    } else if (answer && !answer->empty()) {
+    } else {
         prompter.message("Invalid choice, both enabled");
     }
-    return kIrChoices[choice];
+    return {kIrChoices[choice]};
 }
 
 int new_address(const std::optional<std::string>& answer, const std::string& current, Prompter& prompter) {
@@ -60,12 +62,12 @@ int new_address(const std::optional<std::string>& answer, const std::string& cur
     return static_cast<int>(a);
 }
 
-std::optional<int> ask_preset_position(Prompter& prompter, int current) {
+Answer<int> ask_preset_position(Prompter& prompter, int current) {
     const auto& q = kPresetQuestion;
     return preset_position(prompter.input(q.prompt, q.title, std::to_string(current)), prompter);
 }
 
-const IrChoice& ask_ir_choice(Prompter& prompter) {
+Answer<IrChoice> ask_ir_choice(Prompter& prompter) {
     return ir_choice(prompter.input(ir_prompt(), kIrTitle, "3"), prompter);
 }
 

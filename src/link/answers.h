@@ -9,6 +9,7 @@
 
 #include "link/commands.h"
 #include "link/interfaces.h"
+#include "link/outcome.h"
 
 namespace zent::link {
 
@@ -23,18 +24,28 @@ inline constexpr Question kSetAddressQuestion{"Enter Amplifier Network address "
 inline constexpr const char* kIrTitle = "IR Functionality";
 [[nodiscard]] std::string ir_prompt();
 
-// The preset position 1..7 of an answer; nullopt for an empty or cancelled
-// answer and for a negative position (with a message).
-[[nodiscard]] std::optional<int> preset_position(const std::optional<std::string>& answer, Prompter& prompter);
-// The infrared choice of an answer; 3 (both enabled) for anything else.
-[[nodiscard]] const IrChoice& ir_choice(const std::optional<std::string>& answer, Prompter& prompter);
+// The value an answer gives, or, when it gives none, the outcome that says so
+// (nothing is sent then).
+template <class T>
+struct Answer {
+    std::optional<T> value;
+    Outcome otherwise = Outcome::NotSent;
+};
+
+// The preset position 1..7 of an answer. Cancel or a blank answer is a
+// cancel; anything else that names no position 1 to 7 is refused with a
+// message, since a preset once overwritten cannot be restored.
+[[nodiscard]] Answer<int> preset_position(const std::optional<std::string>& answer, Prompter& prompter);
+// The infrared choice of an answer: a number 0..3; any other non-blank answer
+// is 3 (both enabled) with a message; Cancel or a blank answer is a cancel.
+[[nodiscard]] Answer<IrChoice> ir_choice(const std::optional<std::string>& answer, Prompter& prompter);
 // The new address 0..99 of an answer; not a number: the current address text.
 [[nodiscard]] int new_address(const std::optional<std::string>& answer, const std::string& current,
                               Prompter& prompter);
 
 // The questions asked through `prompter` and answered as above.
-[[nodiscard]] std::optional<int> ask_preset_position(Prompter& prompter, int current);
-[[nodiscard]] const IrChoice& ask_ir_choice(Prompter& prompter);
+[[nodiscard]] Answer<int> ask_preset_position(Prompter& prompter, int current);
+[[nodiscard]] Answer<IrChoice> ask_ir_choice(Prompter& prompter);
 [[nodiscard]] int ask_new_address(Prompter& prompter, const std::string& current);
 
 }  // namespace zent::link

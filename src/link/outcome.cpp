@@ -50,13 +50,17 @@ constexpr Row kRows[] = {
     {Outcome::MasterFailed, false, "No legal response - Master mode failed", kNormal},
     {Outcome::SlaveFailed, false, "No legal response - Slave mode failed", kNormal},
     {Outcome::ReleaseRead, true, "release : ", kNormal},
+    {Outcome::PresetWriteCancelled, false, "Preset Write cancelled - nothing written", kNormal},
+    {Outcome::PresetWriteRefused, false, "Preset Write refused - nothing written", kNormal},
+    {Outcome::IrCancelled, false, "IR control cancelled - nothing sent", kNormal},
     {Outcome::NotSent, false, nullptr, kKeep},
 };
 
 const Row& row_of(Outcome o) {
     for (const Row& r : kRows)
         if (r.outcome == o) return r;
-    return kRows[std::size(kRows) - 1];
+    static constexpr Row kNothing{Outcome::NotSent, false, nullptr, kKeep};
+    return kNothing;
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ enum class Outcome : std::uint8_t {
     SlaveFailed,
     ReleaseRead,     // release
     NotSent,         // a frame or plan that cannot be built; a message said why
+    // Questions answered with no value: nothing is sent.
+    PresetWriteCancelled,
+    PresetWriteRefused,  // no position 1 to 7
+    IrCancelled,
 };
 
 struct Result {

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <thread>
 
+#include "dsp/coef_updates.h"
 #include "files/measurement.h"
 #include "files/setup_file.h"
 #include "graphs/graphs.h"
@@ -41,6 +42,7 @@
 #include "ui/crossover_form.h"
 #include "ui/entry_box.h"
 #include "ui/equalizer_line_form.h"
+#include "ui/focus_wheel.h"
 #include "ui/equalizer_main_form.h"
 #include "ui/global_equalizer_form.h"
 #include "ui/preset_form.h"
@@ -76,7 +78,7 @@ QString localNumber(const std::string& text) {
 }
 
 QScrollBar* makeBar(const char* name, int low, int high, int large, QWidget* parent) {
-    auto* bar = new QScrollBar(Qt::Horizontal, parent);
+    auto* bar = new FocusWheel<QScrollBar>(Qt::Horizontal, parent);
     bar->setObjectName(name);
     bar->setRange(low, high);
     bar->setSingleStep(1);
@@ -107,7 +109,9 @@ QString outputName(Channel c, Side s) {
 ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)), settings_(options_.settings_path) {
     setObjectName("ZentMain");
-    setWindowTitle(options_.title_note.isEmpty() ? kAppTitle : QString("%1 - %2").arg(kAppTitle, options_.title_note));
+    // The desktop adds the application name after a title that does not end
+    // with it; a note therefore goes in front, so that the name shows once.
+    setWindowTitle(options_.title_note.isEmpty() ? kAppTitle : QString("%1 - %2").arg(options_.title_note, kAppTitle));
 
     link::SerialPort* port = options_.port;
     if (!port) {
@@ -337,10 +341,12 @@ QWidget* ZentMain::buildAmplifierBar() {
     connect(connect_, &QPushButton::clicked, this, [this] {
         runAmp([this] {
             if (options_.before_connect) options_.before_connect();
-            // The identified product sets the sample rate: new designs and
-            // the delays shown in ms and m follow it.
-            if (amp_->commands.Connect().outcome == link::Outcome::Identified) {
-                rec.Fs = sample_rate_for_product(mod.ProductCode);
+            // The identified product (0 when unknown) sets the sample rate:
+            // every table is designed afresh at a new rate, and the pictures
+            // and the delays shown in ms and m follow it.
+            amp_->commands.Connect();
+            if (dsp::redesign_for_product(rec, mod.ProductCode)) {
+                RedrawOverview();
                 for (OutputControls& o : outs_) showDelay(o);
             }
         });
@@ -349,7 +355,11 @@ QWidget* ZentMain::buildAmplifierBar() {
     connect(muteButton_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->commands.Mute(); }); });
     connect(dspUpdate_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->downloads.DSPUpdate(); }); });
     connect(presetWrite_, &QPushButton::clicked, this, [this] { runDownload([this] {
-        if (const auto preset = link::ask_preset_position(*this, rec.preset)) amp_->downloads.PresetWrite(*preset);
+        const auto preset = link::ask_preset_position(*this, rec.preset);
+        if (preset.value)
+            amp_->downloads.PresetWrite(*preset.value);
+        else
+            link::show(*this, link::Result{preset.otherwise});
     }); });
     connect(volume_, &QScrollBar::valueChanged, this, &ZentMain::onVolumeSlider);
     const auto mono = [this] {
@@ -548,7 +558,13 @@ void ZentMain::buildMenus() {
     QMenu* set = menuBar()->addMenu("Settings");
     presLck_ = set->addAction("Preset Lock", this, &ZentMain::onPresetLock);
     presLck_->setObjectName("PresLck");
-    irCnt_ = set->addAction("IR control", this, [this] { runAmp([this] { amp_->commands.set_ir(link::ask_ir_choice(*this)); }); });
+    irCnt_ = set->addAction("IR control", this, [this] { runAmp([this] {
+        const auto choice = link::ask_ir_choice(*this);
+        if (choice.value)
+            amp_->commands.set_ir(*choice.value);
+        else
+            link::show(*this, link::Result{choice.otherwise});
+    }); });
     irCnt_->setObjectName("IRcnt");
     msSl_ = set->addMenu("Master/Slave");
     msSl_->setObjectName("MsSl");
@@ -573,8 +589,13 @@ void ZentMain::buildMenus() {
 void ZentMain::showPortMenus() {
     for (int n = 1; n <= 16; ++n) {
         QAction* a = portActions_[static_cast<std::size_t>(n)];
-        a->setChecked(menus.port_ticked[static_cast<std::size_t>(n)]);
-        a->setVisible(menus.port_visible[static_cast<std::size_t>(n)]);
+        const bool ticked = menus.port_ticked[static_cast<std::size_t>(n)];
+        const bool present = menus.port_visible[static_cast<std::size_t>(n)];
+        a->setChecked(ticked);
+        // The selected port stays in the menu when its device did not open at
+        // start-up, marked as missing, so that the menu agrees with the status bar.
+        a->setVisible(present || ticked);
+        a->setText(present ? QString("&COM%1").arg(n) : QString("&COM%1 (missing)").arg(n));
     }
     for (std::size_t c = 0; c < 3; ++c) speedActions_[c]->setChecked(menus.speed_ticked[c]);
     const std::string device = resolver_(mod.ComPort);
@@ -601,6 +622,8 @@ void ZentMain::show_output_stage(const SetupRecord&) {
     show_volume(rec.volume);
     showOutputStage();
 }
+
+void ZentMain::design_tables(SetupRecord& r) { dsp::design_tables_at(r, r.Fs); }
 
 void ZentMain::tick_links(const SetupRecord&) {
     // Set the boxes and apply the link rule even when they were ticked already.
@@ -932,6 +955,8 @@ bool ZentMain::loadSetupFile(const QString& path) {
         message(r.message);
         return false;
     }
+    // A file made on another model is shown and sent at this amplifier's rate.
+    dsp::design_tables_at(rec, rec.Fs);
     RedrawOverview();
     {
         const QSignalBlocker b1(optStereo_), b2(optDualLeft_), b3(optDualRight_);

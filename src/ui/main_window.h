@@ -156,6 +156,7 @@ private:
     void set_not_connected_state() override { SetNotConnectedState(); }
     void clear_status_and_product() override;
     void show_output_stage(const SetupRecord&) override;
+    void design_tables(SetupRecord& r) override;
     void tick_links(const SetupRecord&) override;
     void redraw_overview() override { RedrawOverview(); }
     void init_frame() override;

@@ -114,10 +114,23 @@ public:
     void deliver(const Bytes& b) { pending.push_back(b); }
 };
 
-// "Preset Write" as the window runs it: the position asked, then the download.
-inline bool preset_write(AmpController& amp, Prompter& prompter, const SetupRecord& rec) {
+// "Preset Write" and "IR control" as the window runs them: the question
+// asked, then the operation, or what the answer said instead.
+inline bool preset_write(AmpController& amp, Prompter& prompter, StatusSink& status, const SetupRecord& rec) {
     const auto preset = ask_preset_position(prompter, rec.preset);
-    return preset && amp.downloads.PresetWrite(*preset).succeeded();
+    if (!preset.value) {
+        show(status, Result{preset.otherwise});
+        return false;
+    }
+    return amp.downloads.PresetWrite(*preset.value).succeeded();
+}
+
+inline void ir_control(AmpController& amp, Prompter& prompter, StatusSink& status) {
+    const auto choice = ask_ir_choice(prompter);
+    if (choice.value)
+        amp.commands.set_ir(*choice.value);
+    else
+        show(status, Result{choice.otherwise});
 }
 
 }  // namespace zent::link::test
