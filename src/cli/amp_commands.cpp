@@ -1,6 +1,7 @@
 // frames, download, connect and the amplifier's everyday commands over a
-// serial device. The commands drive the same controller as the window; the
-// status texts it shows are what these commands report.
+// serial device. The commands drive the same link as the window; each
+// command's outcome decides its exit status, and a successful one prints the
+// status text the window would show.
 #include <QCoreApplication>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "dsp/coef_updates.h"
 #include "files/setup_file.h"
 #include "link/amp_controller.h"
+#include "link/answers.h"
 #include "link/com_link.h"
 #include "link/port_map.h"
 #include "link/qt/qt_serial_port.h"
@@ -56,47 +58,30 @@ std::uint8_t speed_code(int baud) {
     return baud == 115200 ? kSpeed115200 : baud == 57600 ? kSpeed57600 : kSpeed9600;
 }
 
-// Status texts go to stderr as they change; the last one is what a command
-// reports. Progress of a download is one line per acknowledged write.
+// Status texts go to stderr as they change. Progress of a download is one
+// line per acknowledged write.
 class CliStatus : public link::StatusSink {
 public:
     void set_status(const std::string& text, std::optional<link::StatusColor>) override {
-        if (text.empty() || text == last_) {
-            last_ = text;
-            return;
-        }
+        if (!text.empty() && text != last_) std::cerr << text << '\n';
         last_ = text;
-        seen_.push_back(text);
-        std::cerr << text << '\n';
     }
     void progress(int done, int total) override {
         if (done > 0) std::cerr << "written " << done << " of " << total << '\n';
     }
-    [[nodiscard]] const std::string& last() const { return last_; }
-    [[nodiscard]] bool saw(const std::string& text) const {
-        return std::find(seen_.begin(), seen_.end(), text) != seen_.end();
-    }
 
 private:
     std::string last_;
-    std::vector<std::string> seen_;
 };
 
-// Message boxes become lines on stderr; an input box takes the answer given
-// on the command line.
+// Message boxes become lines on stderr. The commands take their answers from
+// the command line; nothing asks.
 class CliPrompter : public link::Prompter {
 public:
-    std::optional<std::string> answer;
     void message(const std::string& text) override { std::cerr << text << '\n'; }
     std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override {
-        return answer;
+        return std::nullopt;
     }
-};
-
-class CliView : public link::AmpView {
-public:
-    std::string product;
-    void set_product_text(const std::string& text) override { product = text; }
 };
 
 std::string settings_path(const std::string& given) {
@@ -130,29 +115,20 @@ struct Session {
     link::QtSerialPort port;
     CliStatus status;
     CliPrompter prompter;
-    CliView view;
+    link::AmpView view;
     link::ComLink com;
     AmpController amp;
 };
 
-// Reports the command's outcome: the status text on stdout when it is one
-// of the success texts, otherwise a failure.
-void report(const Session& s, std::initializer_list<std::string> success) {
-    for (const auto& ok : success) {
-        if (s.status.last() == ok) {
-            std::cout << ok << '\n';
-            return;
-        }
-    }
-    throw Failure(s.status.last().empty() ? std::string("no reply from the amplifier") : s.status.last());
-}
-
-void report_prefix(const Session& s, const std::string& prefix) {
-    if (s.status.last().rfind(prefix, 0) == 0) {
-        std::cout << s.status.last() << '\n';
+// Reports the command's outcome: its status text on stdout after success;
+// otherwise a failure saying what the window would have said.
+void report(const link::Result& r) {
+    const auto text = link::status_text(r);
+    if (r.succeeded()) {
+        if (text) std::cout << text->text << '\n';
         return;
     }
-    throw Failure(s.status.last().empty() ? std::string("no reply from the amplifier") : s.status.last());
+    throw Failure(text ? text->text : std::string("no reply from the amplifier"));
 }
 
 void check_preset(int preset) {
@@ -229,15 +205,16 @@ void add_amp_commands(CLI::App& app) {
         s.rec = design;
         // Identify the amplifier first, as Connect does: its product sets the
         // rate the tables are designed at.
-        const bool known = s.amp.Connect();
-        if (s.view.product.empty()) throw Failure("No legal response");
+        const link::Result id = s.amp.commands.Connect();
+        if (id.outcome == link::Outcome::NoLegalResponse) report(id);
         if (dl->count("--product") > 0)
             s.m.ProductCode = static_cast<std::uint8_t>(da->product);
-        else if (!known)
-            throw Failure("unknown product: " + s.view.product);
+        else if (id.outcome != link::Outcome::Identified)
+            throw Failure(std::string("unknown product: ") + link::product_info(id.product).short_name);
         design_for_product(s.rec, s.m.ProductCode, da->as_stored);
-        const bool ok = to_preset ? s.amp.Preset_load_eprom(static_cast<std::uint8_t>(da->preset)) : s.amp.DSPUpdate();
-        if (!ok || !s.status.saw("writing done")) throw Failure("Programming aborted");
+        const link::Result r = to_preset ? s.amp.downloads.Preset_load_eprom(static_cast<std::uint8_t>(da->preset))
+                                         : s.amp.downloads.DSPUpdate();
+        if (!r.succeeded()) throw Failure("Programming aborted");
     });
 
     // ---- connect
@@ -246,11 +223,11 @@ void add_amp_commands(CLI::App& app) {
     add_link_options(co, *ca);
     co->callback([ca] {
         Session s(*ca);
-        if (!s.amp.Connect()) {
-            throw Failure(s.view.product.empty() ? std::string("No legal response")
-                                                 : "unknown product: " + s.view.product);
-        }
-        std::cout << s.view.product << '\n' << link::volume_text(s.rec.volume) << '\n';
+        const link::Result r = s.amp.commands.Connect();
+        const char* product = link::product_info(r.product).short_name;
+        if (r.outcome == link::Outcome::UnknownProduct) throw Failure(std::string("unknown product: ") + product);
+        if (r.outcome != link::Outcome::Identified) report(r);
+        std::cout << product << '\n' << link::volume_text(r.volume) << '\n';
     });
 
     // ---- power
@@ -259,8 +236,7 @@ void add_amp_commands(CLI::App& app) {
     add_link_options(pw, *pa);
     pw->callback([pa] {
         Session s(*pa);
-        s.amp.Power();
-        report(s, {"Power On", "Power Off"});
+        report(s.amp.commands.Power());
     });
 
     // ---- mute
@@ -271,13 +247,9 @@ void add_amp_commands(CLI::App& app) {
     add_link_options(mu, *ma);
     mu->callback([ma, mode] {
         Session s(*ma);
-        if (*mode == "on")
-            s.amp.MuteOn();
-        else if (*mode == "off")
-            s.amp.MuteOff();
-        else
-            s.amp.Mute();
-        report(s, {"Mute", "Mute off"});
+        report(*mode == "on"    ? s.amp.commands.MuteOn()
+               : *mode == "off" ? s.amp.commands.MuteOff()
+                                : s.amp.commands.Mute());
     });
 
     // ---- volume
@@ -289,8 +261,9 @@ void add_amp_commands(CLI::App& app) {
     vo->callback([va, volume] {
         Session s(*va);
         s.rec.volume = static_cast<std::int16_t>(*volume);
-        if (!s.amp.update_volume()) throw Failure(s.status.last().empty() ? "No legal response" : s.status.last());
-        std::cout << link::volume_text(s.rec.volume) << '\n';
+        const link::Result r = s.amp.commands.update_volume();
+        if (!r.succeeded()) throw Failure("No legal response");
+        std::cout << link::volume_text(r.volume) << '\n';
     });
 
     // ---- preset recall
@@ -301,8 +274,7 @@ void add_amp_commands(CLI::App& app) {
     add_link_options(pr, *pra);
     pr->callback([pra, number] {
         Session s(*pra);
-        s.amp.PresetRecall(*number - 1);
-        report(s, {"Preset " + std::to_string(*number) + " selected"});
+        report(s.amp.commands.PresetRecall(*number - 1));
     });
 
     // ---- preset lock
@@ -314,13 +286,12 @@ void add_amp_commands(CLI::App& app) {
     lk->callback([la, lock_value] {
         Session s(*la);
         if (*lock_value >= 0) {
-            s.amp.SavePresetLockByte(static_cast<std::uint8_t>(*lock_value));
-            report(s, {"Preset Lock set"});
+            report(s.amp.commands.SavePresetLockByte(static_cast<std::uint8_t>(*lock_value)));
             return;
         }
-        const std::uint8_t byte = s.amp.GetPresetLockByte();
-        if (s.status.saw("No legal response")) throw Failure("No legal response");
-        std::cout << static_cast<int>(byte) << '\n';
+        const link::Result r = s.amp.commands.GetPresetLockByte();
+        if (!r.succeeded()) report(r);
+        std::cout << static_cast<int>(r.lock) << '\n';
     });
 
     // ---- IR
@@ -331,9 +302,8 @@ void add_amp_commands(CLI::App& app) {
     add_link_options(ir, *ia);
     ir->callback([ia, choice] {
         Session s(*ia);
-        s.prompter.answer = *choice;
-        s.amp.IRcontrol();
-        report(s, {"IR settings changed"});
+        const auto c = link::ir_choice(*choice, s.prompter);
+        report(c.value ? s.amp.commands.set_ir(*c.value) : link::Result{c.otherwise});
     });
 
     // ---- address
@@ -345,12 +315,9 @@ void add_amp_commands(CLI::App& app) {
     ad->callback([aa, new_address, ad] {
         Session s(*aa);
         if (ad->count("--set") > 0) {
-            s.prompter.answer = *new_address;
-            s.amp.SetAddress();
-            report_prefix(s, "Address Changed to : ");
+            report(s.amp.commands.set_address(link::new_address(*new_address, s.m.DevAdr, s.prompter)));
         } else {
-            s.amp.ShowAddress();
-            report_prefix(s, "Address : ");
+            report(s.amp.commands.ShowAddress());
         }
     });
 
@@ -362,8 +329,7 @@ void add_amp_commands(CLI::App& app) {
     add_link_options(ro, *ra);
     ro->callback([ra, role] {
         Session s(*ra);
-        s.amp.MasterSlave(*role == "master");
-        report(s, {"Master mode selected", "Slave mode selected"});
+        report(s.amp.commands.MasterSlave(*role == "master"));
     });
 
     // ---- version
@@ -372,8 +338,7 @@ void add_amp_commands(CLI::App& app) {
     add_link_options(ve, *vea);
     ve->callback([vea] {
         Session s(*vea);
-        s.amp.VersionCheck();
-        report_prefix(s, "release : ");
+        report(s.amp.commands.VersionCheck());
     });
 }
 

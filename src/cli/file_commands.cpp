@@ -8,7 +8,7 @@
 #include "dsp/coef_updates.h"
 #include "dsp/response.h"
 #include "dsp/sweep.h"
-#include "files/atomic_write.h"
+#include "model/atomic_write.h"
 #include "files/setup_file.h"
 #include "files/setup_json.h"
 #include "model/setup_record.h"
@@ -45,7 +45,7 @@ void add_file_commands(CLI::App& app) {
     imp->add_option("-o,--output", ia->out_path, "Set-up file to write (.dsp)")->required();
     imp->callback([ia] {
         constexpr std::size_t kMaxJson = 16u << 20;
-        const files::FileBytes text = files::read_input_file(ia->json_path, kMaxJson);
+        const FileBytes text = read_input_file(ia->json_path, kMaxJson);
         if (!text.bytes) throw Failure(ia->json_path + ": cannot be read: " + text.error + ".");
         // Parameters left out of the JSON keep the start-up defaults.
         SetupRecord rec = SetupRecord::defaults();

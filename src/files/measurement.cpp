@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "files/atomic_write.h"
+#include "model/atomic_write.h"
 
 namespace zent::files {
 

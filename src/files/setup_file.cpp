@@ -11,7 +11,7 @@
 #include "dsp/crossover.h"
 #include "dsp/section.h"
 #include "dsp/voicing.h"
-#include "files/atomic_write.h"
+#include "model/atomic_write.h"
 #include "model/limits.h"
 #include "model/numbers.h"
 #include "model/output_stage.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "files/atomic_write.h"
+#include "model/atomic_write.h"
 #include "model/ini_file.h"
 
 namespace zent {
@@ -36,7 +36,7 @@ std::string Settings::read_file() {
     if (!unused_.empty()) return memory_;
     struct stat st {};
     if (::lstat(path_.c_str(), &st) != 0 && errno == ENOENT) return std::string();  // created by the first write
-    files::FileBytes f = files::read_input_file(path_, kMaxSettingsFile);
+    FileBytes f = read_input_file(path_, kMaxSettingsFile);
     if (!f.bytes) {
         stop_using(not_used(f.error));
         return memory_;
@@ -69,7 +69,7 @@ bool Settings::WriteIniValue(const std::string& section, const std::string& key,
         memory_ = std::move(text);
         return false;
     }
-    if (const std::string why = files::write_file_atomically(path_, text); !why.empty()) {
+    if (const std::string why = write_file_atomically(path_, text); !why.empty()) {
         // A file that cannot be replaced keeps its contents; the value still
         // holds for this run.
         stop_using("The settings file " + path_ + " cannot be written (" + why +

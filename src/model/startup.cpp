@@ -1,6 +1,5 @@
 #include "model/startup.h"
 
-#include "dsp/coef_updates.h"
 #include "model/numbers.h"
 
 namespace zent {
@@ -71,7 +70,7 @@ void run_startup(SetupRecord& rec, ModuleValues& m, CommMenus& menus, Settings& 
     rec.apply_crossover_defaults();
     // The tables hold what the parameters say from the start: the default
     // crossovers are Linkwitz-Riley at 100 Hz, not full range.
-    dsp::design_tables_at(rec, rec.Fs);
+    hooks.design_tables(rec);
 
     hooks.prepare_pictures();
     rec.main_link = true;

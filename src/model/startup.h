@@ -56,6 +56,9 @@ public:
     virtual void set_not_connected_state() {}
     virtual void clear_status_and_product() {}
     virtual void show_output_stage(const SetupRecord&) {}  // volume, gains, delays
+    // Designs every coefficient table from its parameters at `rec.Fs` (the
+    // designs live above the model, in dsp).
+    virtual void design_tables(SetupRecord&) {}
     virtual void prepare_pictures() {}
     virtual void tick_links(const SetupRecord&) {}
     virtual void redraw_overview() {}

@@ -41,7 +41,26 @@ ComForm::ComForm(link::ComLink& link, QWidget* owner) : QWidget(owner, Qt::Tool)
         else
             link_.log().stop();
     });
-    link_.on_lines_changed([this] { showLines(); });
+    // A download changes the lines with every frame; a hidden window takes
+    // them when it is shown.
+    link_.on_lines_changed([this] {
+        if (isVisible()) showLines();
+    });
+}
+
+QLineEdit* ComForm::txLine() {
+    showLines();
+    return text1_;
+}
+
+QLineEdit* ComForm::rxLine() {
+    showLines();
+    return text2_;
+}
+
+void ComForm::showEvent(QShowEvent* event) {
+    showLines();
+    QWidget::showEvent(event);
 }
 
 void ComForm::showLines() {

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QShowEvent;
+
 class QCheckBox;
 class QLineEdit;
 
@@ -25,9 +27,14 @@ public:
     // Ticks "Log to File" (and so starts the log) unless it is ticked.
     void SetLogOn();
 
-    [[nodiscard]] QLineEdit* txLine() const { return text1_; }
-    [[nodiscard]] QLineEdit* rxLine() const { return text2_; }
+    // The two lines as they are now (brought up to date first: a hidden
+    // window does not follow every frame).
+    [[nodiscard]] QLineEdit* txLine();
+    [[nodiscard]] QLineEdit* rxLine();
     [[nodiscard]] QCheckBox* logBox() const { return chkLog_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showLines();

@@ -6,8 +6,9 @@
 //
 // With --simulator the tool starts zentdsp-ampsim (from its own folder) on a
 // pseudo-terminal in a private temporary folder, and the port selected at
-// start-up leads to it instead of its usual device. The simulator is stopped
-// when the tool ends, and goes with it should the tool die.
+// start-up leads to it instead of its usual device. A simulator that has ended
+// (killed, or crashed) is started again on the next Connect. The simulator is
+// stopped when the tool ends, and goes with it should the tool die.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -43,6 +44,8 @@ class Simulator {
 public:
     // Starts the simulator; an empty error means it is ready at link().
     QString start(const QString& program, const QStringList& extra) {
+        program_ = program;
+        extra_ = extra;
         if (!dir_.isValid()) return "no temporary folder: " + dir_.errorString();
         link_ = dir_.filePath("ttyAMP");
         process_.setProgram(program);
@@ -77,7 +80,16 @@ public:
 
     [[nodiscard]] const QString& link() const { return link_; }
 
+    // Starts the simulator again, on the same link, when it has ended; an
+    // empty error when it runs.
+    QString restart_if_ended() {
+        if (process_.state() != QProcess::NotRunning) return {};
+        return start(program_, extra_);
+    }
+
 private:
+    QString program_;
+    QStringList extra_;
     QTemporaryDir dir_{QDir::tempPath() + "/zentdsp-sim-XXXXXX"};
     QProcess process_;
     QString link_;
@@ -189,6 +201,10 @@ int main(int argc, char** argv) {
                 return n == port ? link : zent::link::port_device(*settings, n);
             };
             options.title_note = QString("simulated amplifier on COM%1").arg(port);
+            options.before_connect = [&sim] {
+                if (const QString why = sim->restart_if_ended(); !why.isEmpty())
+                    QMessageBox::warning(nullptr, "Zent DSP", "The amplifier simulator did not start again: " + why);
+            };
         }
     }
 

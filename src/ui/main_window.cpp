@@ -23,14 +23,17 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTime>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <thread>
 
 #include "dsp/coef_updates.h"
 #include "files/measurement.h"
 #include "files/setup_file.h"
 #include "graphs/graphs.h"
 #include "graphs/qt/picture_widget.h"
+#include "link/answers.h"
 #include "link/port_map.h"
 #include "link/qt/qt_serial_port.h"
 #include "model/numbers.h"
@@ -60,7 +63,7 @@ constexpr const char* kAppTitle = "Zent DSP";
 constexpr const char* kSetupFilter = "Zent DSP Files (*.dsp)";
 constexpr const char* kAtbFilter = "ATB Measurement Files (*.txt)";
 constexpr const char* kPictureTip = "Click Picture to enlarge";
-constexpr int kStatusFlashMs = 300;
+constexpr std::chrono::milliseconds kStatusFlash{300};
 
 // Overview pictures at their native 2300 x 1800 twips, 12.5 twips a pixel.
 constexpr QSize kTileSize(184, 144);
@@ -120,6 +123,7 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     if (!resolver_) resolver_ = [this](std::uint8_t n) { return link::port_device(settings_, n); };
     log_ = std::make_unique<link::TrafficLog>(options_.log_path);
     link_ = std::make_unique<link::ComLink>(*port, resolver_, *this, *log_);
+    queue_.on_busy_changed([this](bool) { updateAmpControls(); });
     amp_ = std::make_unique<link::AmpController>(rec, mod, settings_, *link_, *this, *this, *this);
 
     frame_ = new ScrollFrame(this);
@@ -140,6 +144,8 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     statusBar()->setSizeGripEnabled(true);
 
     comForm_ = new ComForm(*link_, this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->refreshRate() > 1)
+        progressFrameMs_ = static_cast<int>(1000 / screen->refreshRate());
 
     // The frame measures its bars at the window's first size.
     QSize size = frame_->preferredWindowSize() +
@@ -278,7 +284,7 @@ QWidget* ZentMain::buildAmplifierBar() {
             pg->addWidget(b, 1, 4, 1, 4);
         else
             pg->addWidget(b, i / 4, i % 4);
-        connect(b, &QPushButton::clicked, this, [this, i] { runAmp([this, i] { amp_->PresetRecall(i); }); });
+        connect(b, &QPushButton::clicked, this, [this, i] { runAmp([this, i] { amp_->commands.PresetRecall(i); }); });
     }
     h->addWidget(presetBox);
 
@@ -337,20 +343,27 @@ QWidget* ZentMain::buildAmplifierBar() {
 
     connect(connect_, &QPushButton::clicked, this, [this] {
         runAmp([this] {
+            if (options_.before_connect) options_.before_connect();
             // The identified product (0 when unknown) sets the sample rate:
             // every table is designed afresh at a new rate, and the pictures
             // and the delays shown in ms and m follow it.
-            amp_->Connect();
+            amp_->commands.Connect();
             if (dsp::redesign_for_product(rec, mod.ProductCode)) {
                 RedrawOverview();
                 for (OutputControls& o : outs_) showDelay(o);
             }
         });
     });
-    connect(power_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Power(); }); });
-    connect(muteButton_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->Mute(); }); });
-    connect(dspUpdate_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->DSPUpdate(); }); });
-    connect(presetWrite_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->PresetWrite(); }); });
+    connect(power_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->commands.Power(); }); });
+    connect(muteButton_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->commands.Mute(); }); });
+    connect(dspUpdate_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->downloads.DSPUpdate(); }); });
+    connect(presetWrite_, &QPushButton::clicked, this, [this] { runDownload([this] {
+        const auto preset = link::ask_preset_position(*this, rec.preset);
+        if (preset.value)
+            amp_->downloads.PresetWrite(*preset.value);
+        else
+            link::show(*this, link::Result{preset.otherwise});
+    }); });
     connect(volume_, &QScrollBar::valueChanged, this, &ZentMain::onVolumeSlider);
     const auto mono = [this] {
         rec.mono_mode = optStereo_->isChecked()     ? MonoMode::Stereo
@@ -542,27 +555,36 @@ void ZentMain::buildMenus() {
             showPortMenus();
         });
     }
-    auto* adr = comm->addAction("&Com Address", this, [this] { amp_->ComAddress(); });
+    auto* adr = comm->addAction("&Com Address", this, [this] {
+        const auto& q = link::kComAddressQuestion;
+        if (const auto answer = input(q.prompt, q.title, mod.DevAdr)) amp_->commands.set_com_address(*answer);
+    });
     adr->setObjectName("Com_Adress");
 
     QMenu* set = menuBar()->addMenu("Settings");
     presLck_ = set->addAction("Preset Lock", this, &ZentMain::onPresetLock);
     presLck_->setObjectName("PresLck");
-    irCnt_ = set->addAction("IR control", this, [this] { runAmp([this] { amp_->IRcontrol(); }); });
+    irCnt_ = set->addAction("IR control", this, [this] { runAmp([this] {
+        const auto choice = link::ask_ir_choice(*this);
+        if (choice.value)
+            amp_->commands.set_ir(*choice.value);
+        else
+            link::show(*this, link::Result{choice.otherwise});
+    }); });
     irCnt_->setObjectName("IRcnt");
     msSl_ = set->addMenu("Master/Slave");
     msSl_->setObjectName("MsSl");
-    auto* master = msSl_->addAction("Master", this, [this] { runAmp([this] { amp_->MasterSlave(true); }); });
+    auto* master = msSl_->addAction("Master", this, [this] { runAmp([this] { amp_->commands.MasterSlave(true); }); });
     master->setObjectName("Master");
-    auto* slave = msSl_->addAction("Slave", this, [this] { runAmp([this] { amp_->MasterSlave(false); }); });
+    auto* slave = msSl_->addAction("Slave", this, [this] { runAmp([this] { amp_->commands.MasterSlave(false); }); });
     slave->setObjectName("Slave");
     readAtb_ = set->addAction("Read ATB", this, &ZentMain::onReadAtb);
     readAtb_->setObjectName("ReadATB");
-    showAdr_ = set->addAction("Show Address", this, [this] { runAmp([this] { amp_->ShowAddress(); }); });
+    showAdr_ = set->addAction("Show Address", this, [this] { runAmp([this] { amp_->commands.ShowAddress(); }); });
     showAdr_->setObjectName("ShowAdr");
-    setAdr_ = set->addAction("Set Address", this, [this] { runAmp([this] { amp_->SetAddress(); }); });
+    setAdr_ = set->addAction("Set Address", this, [this] { runAmp([this] { amp_->commands.set_address(link::ask_new_address(*this, mod.DevAdr)); }); });
     setAdr_->setObjectName("SetAdr");
-    versChk_ = set->addAction("Version Check", this, [this] { runAmp([this] { amp_->VersionCheck(); }); });
+    versChk_ = set->addAction("Version Check", this, [this] { runAmp([this] { amp_->commands.VersionCheck(); }); });
     versChk_->setObjectName("VersChk");
 
     QMenu* help = menuBar()->addMenu("&Help");
@@ -606,6 +628,8 @@ void ZentMain::show_output_stage(const SetupRecord&) {
     show_volume(rec.volume);
     showOutputStage();
 }
+
+void ZentMain::design_tables(SetupRecord& r) { dsp::design_tables_at(r, r.Fs); }
 
 void ZentMain::tick_links(const SetupRecord&) {
     // Set the boxes and apply the link rule even when they were ticked already.
@@ -721,12 +745,20 @@ void ZentMain::onLineLink(bool linked) {
 void ZentMain::onVolumeSlider(int value) {
     rec.volume = static_cast<std::int16_t>(value);
     volumeText_->setText(localNumber(link::volume_text(rec.volume)));
-    if (connected_) runAmp([this] { amp_->update_volume(); });
+    // The value is taken now: a Connect on the line meanwhile reads the
+    // amplifier's older volume into the record.
+    if (connected_)
+        runAmp(
+            [this, v = rec.volume] {
+                rec.volume = v;
+                amp_->commands.update_volume();
+            },
+            link::OperationQueue::Kind::Volume);
 }
 
 void ZentMain::sendGains() {
     // Without a connected amplifier the gains wait for the next download.
-    if (connected_) runAmp([this] { amp_->update_gain(); });
+    if (connected_) runAmp([this] { amp_->downloads.update_gain(); }, link::OperationQueue::Kind::Gain);
 }
 
 // ---------------------------------------------------------------------------
@@ -768,19 +800,13 @@ void ZentMain::SetNotConnectedState() { set_connected_state(false); }
 
 void ZentMain::set_connected_state(bool on) {
     connected_ = on;
-    for (QWidget* w : std::initializer_list<QWidget*>{presetWrite_, dspUpdate_, power_, muteButton_, volume_, volumeText_})
-        w->setEnabled(on);
-    for (QPushButton* b : presets_) b->setEnabled(on);
-    for (OutputControls& o : outs_) o.mute->setEnabled(on);
-    for (QAction* a : {presLck_, irCnt_, readAtb_, showAdr_, setAdr_, versChk_}) a->setEnabled(on);
-    msSl_->setEnabled(on);
-    msSl_->menuAction()->setEnabled(on);
     menus.ir_enabled = on;
+    updateAmpControls();
 }
 
 void ZentMain::set_ir_enabled(bool enabled) {
-    irCnt_->setEnabled(enabled);
     menus.ir_enabled = enabled;
+    updateAmpControls();
 }
 
 void ZentMain::set_product_text(const std::string& text) { product_->setText(qs(text)); }
@@ -809,10 +835,11 @@ void ZentMain::set_status(const std::string& text, std::optional<link::StatusCol
 }
 
 void ZentMain::flash_status(const std::string& text) {
+    // Red for the flash time before whatever follows ("Programming aborted",
+    // "No response") can replace it; no events run meanwhile.
     set_status(text, link::StatusColor::Red);
-    QTimer::singleShot(kStatusFlashMs, this, [this, t = qs(text)] {
-        if (status_->text() == t) set_status(t.toStdString(), link::StatusColor::Normal);
-    });
+    std::this_thread::sleep_for(kStatusFlash);
+    set_status(text, link::StatusColor::Normal);
 }
 
 void ZentMain::progress(int done, int total) {
@@ -824,6 +851,11 @@ void ZentMain::progress(int done, int total) {
         qApp->installEventFilter(this);
         QApplication::setOverrideCursor(Qt::BusyCursor);
     }
+    // The bar is drawn at most once a display frame; the first and the last
+    // count always show. The next write is on the wire meanwhile.
+    if (done != 0 && done != total && progressClock_.isValid() && progressClock_.elapsed() < progressFrameMs_)
+        return;
+    progressClock_.start();
     progress_->setRange(0, total);
     progress_->setValue(done);
     progress_->show();
@@ -871,32 +903,48 @@ std::optional<std::string> ZentMain::input(const std::string& prompt, const std:
     return answer.toStdString();
 }
 
-void ZentMain::runAmp(const std::function<void()>& op) {
-    // A transaction waits with events running; a click meanwhile must not
-    // start a second one on the same port.
-    if (ampBusy_) return;
-    ampBusy_ = true;
-    op();
-    ampBusy_ = false;
+void ZentMain::runAmp(const std::function<void()>& op, link::OperationQueue::Kind kind) {
+    // A transaction waits with events running; what is asked for meanwhile
+    // waits its turn in the queue.
+    queue_.run(op, kind);
 }
 
 void ZentMain::runDownload(const std::function<void()>& op) {
-    if (ampBusy_) return;
-    downloading_ = true;
-    runAmp(op);
-    if (inputBlocked_) {
-        // Input that queued up meanwhile is dropped before the window opens again.
-        QCoreApplication::processEvents();
-        qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-        inputBlocked_ = false;
-    }
-    progress_->hide();
-    downloading_ = false;
+    runAmp([this, op] {
+        downloading_ = true;
+        op();
+        if (inputBlocked_) {
+            // Input that queued up meanwhile is dropped before the window opens again.
+            QCoreApplication::processEvents();
+            qApp->removeEventFilter(this);
+            QApplication::restoreOverrideCursor();
+            inputBlocked_ = false;
+        }
+        progress_->hide();
+        downloading_ = false;
+    });
+}
+
+void ZentMain::updateAmpControls() {
+    // Operations that take a while cannot be started twice: their controls
+    // are off while anything is on the line. Gains, mutes and the volume
+    // stay usable; their changes wait in the queue.
+    const bool busy = queue_.busy();
+    const bool on = connected_ && !busy;
+    connect_->setEnabled(!busy);
+    for (QWidget* w : std::initializer_list<QWidget*>{presetWrite_, dspUpdate_, power_, muteButton_}) w->setEnabled(on);
+    for (QPushButton* b : presets_) b->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{volume_, volumeText_}) w->setEnabled(connected_);
+    for (OutputControls& o : outs_) o.mute->setEnabled(connected_);
+    for (QAction* a : {presLck_, showAdr_, setAdr_, versChk_}) a->setEnabled(on);
+    readAtb_->setEnabled(connected_);
+    irCnt_->setEnabled(on && menus.ir_enabled);
+    msSl_->setEnabled(on);
+    msSl_->menuAction()->setEnabled(on);
 }
 
 void ZentMain::closeEvent(QCloseEvent* event) {
-    if (downloading_ || ampBusy_) {
+    if (queue_.busy()) {
         event->ignore();
         return;
     }
@@ -991,8 +1039,8 @@ void ZentMain::onExportFilters() {
 
 void ZentMain::onPresetLock() {
     runAmp([this] {
-        PresetForm form(amp_->GetPresetLockByte(), this);
-        if (form.exec() == QDialog::Accepted) amp_->SavePresetLockByte(form.lockByte());
+        PresetForm form(amp_->commands.GetPresetLockByte().lock, this);
+        if (form.exec() == QDialog::Accepted) amp_->commands.SavePresetLockByte(form.lockByte());
     });
 }
 

@@ -9,6 +9,7 @@
 // that tests replace.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "link/amp_controller.h"
 #include "link/com_link.h"
 #include "link/interfaces.h"
+#include "link/operation_queue.h"
 #include "link/serial_port.h"
 #include "link/traffic_log.h"
 #include "model/module_values.h"
@@ -57,6 +59,8 @@ struct MainWindowOptions {
     link::PortResolver resolver;
     // Shown in the window title, e.g. which port the simulator is on.
     QString title_note;
+    // Run before every Connect, e.g. to start a simulator that has ended.
+    std::function<void()> before_connect;
 };
 
 class ZentMain : public QMainWindow,
@@ -156,6 +160,7 @@ private:
     void set_not_connected_state() override { SetNotConnectedState(); }
     void clear_status_and_product() override;
     void show_output_stage(const SetupRecord&) override;
+    void design_tables(SetupRecord& r) override;
     void tick_links(const SetupRecord&) override;
     void redraw_overview() override { RedrawOverview(); }
     void init_frame() override;
@@ -186,10 +191,13 @@ private:
     void onImportFilters();
     void onExportFilters();
     void onPresetLock();
-    // Runs one amplifier operation; a second one is refused while it runs.
-    void runAmp(const std::function<void()>& op);
+    // Runs one amplifier operation now, or after the one on the line.
+    void runAmp(const std::function<void()>& op,
+                link::OperationQueue::Kind kind = link::OperationQueue::Kind::Other);
     // Runs a download: the window takes no input and shows its progress.
     void runDownload(const std::function<void()>& op);
+    // Switches the amplifier controls by the connected state and the queue.
+    void updateAmpControls();
 
     MainWindowOptions options_;
     Settings settings_;
@@ -197,10 +205,10 @@ private:
     std::unique_ptr<link::TrafficLog> log_;
     std::unique_ptr<link::ComLink> link_;
     std::unique_ptr<link::AmpController> amp_;
+    link::OperationQueue queue_;
     link::Prompter* prompter_ = nullptr;
 
     bool connected_ = false;
-    bool ampBusy_ = false;
     bool downloading_ = false;
     bool inputBlocked_ = false;
 
@@ -219,6 +227,8 @@ private:
     QLineEdit* status_ = nullptr;
     QLineEdit* product_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QElapsedTimer progressClock_;  // since the bar was last drawn
+    int progressFrameMs_ = 16;     // one frame of the display
     QPushButton* timerButton_ = nullptr;
     QLabel* portInfo_ = nullptr;  // which device the selected port is
     link::PortResolver resolver_;

@@ -14,6 +14,7 @@
 #include "dsp/coef_updates.h"
 #include "files/setup_file.h"
 #include "link/amp_controller.h"
+#include "link/answers.h"
 #include "link/com_link.h"
 #include "link/qt/qt_serial_port.h"
 #include "link/writes.h"
@@ -77,10 +78,10 @@ TEST(AmpLink, DefaultDspUpdateArrivesByteForByte) {
     AmpSim sim;
     Rig r(sim);
     r.log.start();
-    ASSERT_TRUE(r.amp.DSPUpdate());
+    ASSERT_TRUE(r.amp.downloads.DSPUpdate().succeeded());
     const auto texts = r.status.texts();
     // The unmute gets no reply; a request after it shows it has arrived.
-    r.amp.VersionCheck();
+    r.amp.commands.VersionCheck();
 
     const auto expected = hex_lines(dsp_update_plan(r.rec, r.m));
     ASSERT_EQ(expected.size(), 112u);
@@ -155,8 +156,8 @@ TEST(AmpLink, PresetWriteStoresRecallsAndRestores) {
     r.rec.main_right_gain = -6;
     r.rec.mute_main_left = true;  // ignored by the preset, applied by the gain update after it
     r.prompter.answers.push_back("7");
-    EXPECT_TRUE(r.amp.PresetWrite());
-    r.amp.VersionCheck();  // the unmute has no reply: this shows it has arrived
+    EXPECT_TRUE(preset_write(r.amp, r.prompter, r.status, r.rec));
+    r.amp.commands.VersionCheck();  // the unmute has no reply: this shows it has arrived
     EXPECT_TRUE(r.prompter.messages.empty());
     EXPECT_EQ(r.prompter.prompts.front(), "Preset Programming|Enter Preset position to overwrite:|1");
     EXPECT_EQ(r.rec.preset, 7);
@@ -189,7 +190,7 @@ TEST(AmpLink, PresetAnswersThatWriteNothing) {
     for (const auto& answer : {std::optional<std::string>(), std::optional<std::string>(""),
                                std::optional<std::string>("-2"), std::optional<std::string>("9")}) {
         r.prompter.answers.push_back(answer);
-        EXPECT_FALSE(r.amp.PresetWrite());
+        EXPECT_FALSE(preset_write(r.amp, r.prompter, r.status, r.rec));
     }
     EXPECT_TRUE(sim.recorded().empty());
     EXPECT_EQ(r.prompter.messages, (std::vector<std::string>(2, "Not a valid preset position - enter 1 to 7")));
@@ -199,7 +200,7 @@ TEST(AmpLink, EveryCommandSucceeds) {
     AmpSim sim({"--product", "2"});
     Rig r(sim);
     const std::string connected_at = "12/";  // only the date's shape is checked below
-    EXPECT_TRUE(r.amp.Connect());
+    EXPECT_EQ(r.amp.commands.Connect().outcome, Outcome::Identified);
     EXPECT_EQ(r.status.last(), "OK");
     EXPECT_EQ(r.view.product, "Corv. mk III");
     EXPECT_EQ(r.view.ir, std::optional<bool>(true));
@@ -213,22 +214,22 @@ TEST(AmpLink, EveryCommandSucceeds) {
         std::string text;
     };
     const Case cases[] = {
-        {"version", [&] { r.amp.VersionCheck(); }, "release : 10"},
-        {"show address", [&] { r.amp.ShowAddress(); }, "Address : 0"},
-        {"slave", [&] { r.amp.MasterSlave(false); }, "Slave mode selected"},
-        {"master", [&] { r.amp.MasterSlave(true); }, "Master mode selected"},
-        {"ir", [&] { r.prompter.answers.push_back("2.5"); r.amp.IRcontrol(); }, "IR settings changed"},
-        {"lock", [&] { r.amp.SavePresetLockByte(0x84); }, "Preset Lock set"},
-        {"locked preset", [&] { r.amp.PresetRecall(2); }, "Preset 3 is locked!"},
-        {"locked bypass", [&] { r.amp.PresetRecall(7); }, "Preset 8 is locked!"},
-        {"unlock", [&] { r.amp.SavePresetLockByte(0x00); }, "Preset Lock set"},
-        {"bypass", [&] { r.amp.PresetRecall(7); }, "Preset 8 selected"},
-        {"mute button", [&] { r.amp.Mute(); }, "Mute"},
-        {"mute button again", [&] { r.amp.Mute(); }, "Mute off"},
-        {"power", [&] { r.amp.Power(); }, "Power Off"},
-        {"power again", [&] { r.amp.Power(); }, "Power On"},
-        {"set address", [&] { r.prompter.answers.push_back("37"); r.amp.SetAddress(); }, "Address Changed to : 37"},
-        {"show new address", [&] { r.amp.ShowAddress(); }, "Address : 37"},
+        {"version", [&] { r.amp.commands.VersionCheck(); }, "release : 10"},
+        {"show address", [&] { r.amp.commands.ShowAddress(); }, "Address : 0"},
+        {"slave", [&] { r.amp.commands.MasterSlave(false); }, "Slave mode selected"},
+        {"master", [&] { r.amp.commands.MasterSlave(true); }, "Master mode selected"},
+        {"ir", [&] { r.prompter.answers.push_back("2.5"); ir_control(r.amp, r.prompter, r.status); }, "IR settings changed"},
+        {"lock", [&] { r.amp.commands.SavePresetLockByte(0x84); }, "Preset Lock set"},
+        {"locked preset", [&] { r.amp.commands.PresetRecall(2); }, "Preset 3 is locked!"},
+        {"locked bypass", [&] { r.amp.commands.PresetRecall(7); }, "Preset 8 is locked!"},
+        {"unlock", [&] { r.amp.commands.SavePresetLockByte(0x00); }, "Preset Lock set"},
+        {"bypass", [&] { r.amp.commands.PresetRecall(7); }, "Preset 8 selected"},
+        {"mute button", [&] { r.amp.commands.Mute(); }, "Mute"},
+        {"mute button again", [&] { r.amp.commands.Mute(); }, "Mute off"},
+        {"power", [&] { r.amp.commands.Power(); }, "Power Off"},
+        {"power again", [&] { r.amp.commands.Power(); }, "Power On"},
+        {"set address", [&] { r.prompter.answers.push_back("37"); r.amp.commands.set_address(ask_new_address(r.prompter, r.m.DevAdr)); }, "Address Changed to : 37"},
+        {"show new address", [&] { r.amp.commands.ShowAddress(); }, "Address : 37"},
     };
     for (const auto& c : cases) {
         c.run();
@@ -244,19 +245,19 @@ TEST(AmpLink, EveryCommandSucceeds) {
     EXPECT_EQ(r.settings.ReadIniValue("ComSettings", "DevAdr", ""), "37");
 
     r.rec.volume = 999;
-    EXPECT_TRUE(r.amp.update_volume());
+    EXPECT_TRUE(r.amp.commands.update_volume().succeeded());
     EXPECT_EQ(sim.state().setting("volume"), 999);
     EXPECT_EQ(volume_text(*r.view.volume), "99.9");
     r.rec.mute_line_right = true;
-    EXPECT_TRUE(r.amp.update_gain());
+    EXPECT_TRUE(r.amp.downloads.update_gain().succeeded());
     EXPECT_EQ(sim.state().slot("work", "mix", 1, 150), (std::vector<double>{0}));
 
     // "Com Address" only changes whom the tool talks to.
     r.prompter.answers.push_back("5");
-    r.amp.ComAddress();
+    r.amp.commands.set_com_address(r.prompter.input("", "", r.m.DevAdr).value_or(""));
     EXPECT_EQ(r.m.DevAdr, "5");
     EXPECT_EQ(r.settings.ReadIniValue("ComSettings", "DevAdr", ""), "5");
-    r.amp.VersionCheck();
+    r.amp.commands.VersionCheck();
     EXPECT_EQ(r.status.texts().back(), "No legal response");
     EXPECT_EQ(r.status.texts()[r.status.texts().size() - 2], "Timeout");
 }
@@ -270,20 +271,20 @@ TEST(AmpLink, EveryCommandFailsOnASilentAmplifier) {
         std::string text;
     };
     const Case cases[] = {
-        {"connect", [&] { EXPECT_FALSE(r.amp.Connect()); }, "No legal response"},
-        {"version", [&] { r.amp.VersionCheck(); }, "No legal response"},
-        {"show address", [&] { r.amp.ShowAddress(); }, "No legal response"},
-        {"master", [&] { r.amp.MasterSlave(true); }, "No legal response - Master mode failed"},
-        {"slave", [&] { r.amp.MasterSlave(false); }, "No legal response - Slave mode failed"},
-        {"ir", [&] { r.prompter.answers.push_back("3"); r.amp.IRcontrol(); }, "No legal response"},
-        {"lock", [&] { r.amp.SavePresetLockByte(1); }, "Preset Lock failed"},
-        {"recall", [&] { r.amp.PresetRecall(0); }, "Preset 1 failed"},
-        {"mute button", [&] { r.amp.Mute(); }, "Timeout"},
-        {"power", [&] { r.amp.Power(); }, "Timeout"},
-        {"volume", [&] { EXPECT_FALSE(r.amp.update_volume()); }, "Timeout"},
-        {"set address", [&] { r.prompter.answers.push_back("3"); r.amp.SetAddress(); }, "No legal response"},
-        {"gain", [&] { EXPECT_FALSE(r.amp.update_gain()); }, "No response"},
-        {"download", [&] { EXPECT_FALSE(r.amp.DSPUpdate()); }, "Programming aborted"},
+        {"connect", [&] { EXPECT_EQ(r.amp.commands.Connect().outcome, Outcome::NoLegalResponse); }, "No legal response"},
+        {"version", [&] { r.amp.commands.VersionCheck(); }, "No legal response"},
+        {"show address", [&] { r.amp.commands.ShowAddress(); }, "No legal response"},
+        {"master", [&] { r.amp.commands.MasterSlave(true); }, "No legal response - Master mode failed"},
+        {"slave", [&] { r.amp.commands.MasterSlave(false); }, "No legal response - Slave mode failed"},
+        {"ir", [&] { r.prompter.answers.push_back("3"); ir_control(r.amp, r.prompter, r.status); }, "No legal response"},
+        {"lock", [&] { r.amp.commands.SavePresetLockByte(1); }, "Preset Lock failed"},
+        {"recall", [&] { r.amp.commands.PresetRecall(0); }, "Preset 1 failed"},
+        {"mute button", [&] { r.amp.commands.Mute(); }, "Timeout"},
+        {"power", [&] { r.amp.commands.Power(); }, "Timeout"},
+        {"volume", [&] { EXPECT_FALSE(r.amp.commands.update_volume().succeeded()); }, "Timeout"},
+        {"set address", [&] { r.prompter.answers.push_back("3"); r.amp.commands.set_address(ask_new_address(r.prompter, r.m.DevAdr)); }, "No legal response"},
+        {"gain", [&] { EXPECT_FALSE(r.amp.downloads.update_gain().succeeded()); }, "No response"},
+        {"download", [&] { EXPECT_FALSE(r.amp.downloads.DSPUpdate().succeeded()); }, "Programming aborted"},
     };
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -308,9 +309,9 @@ FaultRun update_against(const AmpSim::Options& options) {
     AmpSim sim(options);
     Rig r(sim);
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = r.amp.DSPUpdate();
+    const bool ok = r.amp.downloads.DSPUpdate().succeeded();
     const auto took = std::chrono::steady_clock::now() - start;
-    if (ok) r.amp.VersionCheck();  // the unmute has no reply: this shows it has arrived
+    if (ok) r.amp.commands.VersionCheck();  // the unmute has no reply: this shows it has arrived
     int red = 0;
     for (const auto& e : r.status.entries)
         red += e.text == "Comm timeout" && e.color == std::optional<StatusColor>(StatusColor::Red) ? 1 : 0;
@@ -348,19 +349,19 @@ TEST(AmpLink, RepliesInPiecesAndALostDevice) {
     {
         AmpSim sim({"--split", "--product", "5"});
         Rig r(sim);
-        EXPECT_TRUE(r.amp.Connect());
+        EXPECT_EQ(r.amp.commands.Connect().outcome, Outcome::Identified);
         EXPECT_EQ(r.view.product, "RQXI 740");
-        r.amp.VersionCheck();
+        r.amp.commands.VersionCheck();
         EXPECT_EQ(r.status.last(), "release : 10");
     }
     {
         AmpSim sim({"--hangup-after", "1"});
         Rig r(sim);
-        EXPECT_TRUE(r.amp.Connect());
+        EXPECT_EQ(r.amp.commands.Connect().outcome, Outcome::Identified);
         const auto start = std::chrono::steady_clock::now();
-        r.amp.VersionCheck();
+        r.amp.commands.VersionCheck();
         EXPECT_EQ(r.status.last(), "No legal response");
-        r.amp.VersionCheck();  // the device is gone now: the port does not open
+        r.amp.commands.VersionCheck();  // the device is gone now: the port does not open
         EXPECT_EQ(r.status.last(), "No legal response");
         EXPECT_EQ(r.prompter.messages.size(), 1u);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s + kHangMargin);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "link/amp_controller.h"
+#include "link/answers.h"
 #include "link/interfaces.h"
 #include "link/serial_port.h"
 
@@ -111,5 +113,24 @@ public:
     // Bytes arriving without a frame having been sent.
     void deliver(const Bytes& b) { pending.push_back(b); }
 };
+
+// "Preset Write" and "IR control" as the window runs them: the question
+// asked, then the operation, or what the answer said instead.
+inline bool preset_write(AmpController& amp, Prompter& prompter, StatusSink& status, const SetupRecord& rec) {
+    const auto preset = ask_preset_position(prompter, rec.preset);
+    if (!preset.value) {
+        show(status, Result{preset.otherwise});
+        return false;
+    }
+    return amp.downloads.PresetWrite(*preset.value).succeeded();
+}
+
+inline void ir_control(AmpController& amp, Prompter& prompter, StatusSink& status) {
+    const auto choice = ask_ir_choice(prompter);
+    if (choice.value)
+        amp.commands.set_ir(*choice.value);
+    else
+        show(status, Result{choice.otherwise});
+}
 
 }  // namespace zent::link::test

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "link/amp_controller.h"
+#include "link/answers.h"
 #include "link/com_link.h"
 #include "link/port_map.h"
 #include "link/traffic_log.h"
@@ -231,7 +232,7 @@ TEST(Commands, ConnectReadsTheStatusReply) {
             if (f[3] == 200) return {status_reply(c.product, c.length)};
             return {{2, 0xAA}};  // the volume command
         };
-        EXPECT_EQ(r.amp.Connect(), c.connected) << c.product_text;
+        EXPECT_EQ(r.amp.commands.Connect().outcome == Outcome::Identified, c.connected) << c.product_text;
         EXPECT_EQ(r.view.connected, std::optional<bool>(c.connected));
         EXPECT_EQ(r.view.product, c.product_text);
         EXPECT_EQ(r.status.last(), c.last_status);
@@ -263,7 +264,7 @@ TEST(Commands, WaitForAckReadsTheSecondByte) {
         Rig r;
         r.port.answer = [&](const Bytes&) { return c.chunks; };
         ASSERT_TRUE(r.com.SetupMScommAsBinary(1, kSpeed9600));
-        EXPECT_EQ(r.amp.WriteMixcoefToAmp(1, 143, -1.0, 0, false), c.ok);
+        EXPECT_EQ(r.amp.tx.WriteMixcoefToAmp(1, 143, -1.0, 0, false), c.ok);
         EXPECT_EQ(r.status.last(), c.status);
         EXPECT_EQ(r.port.written.back(), (Bytes{0x0B, 0, 0, 0x45, 1, 0x8F, 0xFF, 0x80, 0, 0, 0x5F}));
         // Only a missing acknowledge closes the port.
@@ -275,23 +276,23 @@ TEST(Commands, ValueThatCannotBeEncodedSendsNothing) {
     Rig r;
     r.port.answer = [](const Bytes&) -> std::vector<Bytes> { return {{2, 0xAA}}; };
     r.rec.Eq_mainvoice_v.at(1, kB1) = 1e6;
-    EXPECT_FALSE(r.amp.DSPUpdate());
+    EXPECT_FALSE(r.amp.downloads.DSPUpdate().succeeded());
     EXPECT_TRUE(r.port.written.empty());
     ASSERT_EQ(r.prompter.messages.size(), 1u);
     EXPECT_NE(r.prompter.messages[0].find("DSP 1 slot 82"), std::string::npos) << r.prompter.messages[0];
     EXPECT_EQ(r.status.last(), "Programming aborted");
     ASSERT_TRUE(r.com.SetupMScommAsBinary(1, kSpeed9600));
-    EXPECT_FALSE(r.amp.WriteDelayToAmp(0, 250, std::nan(""), 0, 0, 0, false));
+    EXPECT_FALSE(r.amp.tx.WriteDelayToAmp(0, 250, std::nan(""), 0, 0, 0, false));
     EXPECT_TRUE(r.port.written.empty());
 }
 
 TEST(Commands, PortThatDoesNotOpen) {
     Rig r;
     r.port.open_result = {OpenStatus::NotAvailable, 0};
-    EXPECT_FALSE(r.amp.DSPUpdate());
+    EXPECT_FALSE(r.amp.downloads.DSPUpdate().succeeded());
     EXPECT_EQ(r.status.last(), "Programming aborted");
     EXPECT_TRUE(r.port.written.empty());
-    EXPECT_FALSE(r.amp.update_gain());
+    EXPECT_FALSE(r.amp.downloads.update_gain().succeeded());
     EXPECT_EQ(r.status.last(), "Programming aborted");  // update_gain leaves the field alone
     EXPECT_FALSE(r.prompter.messages.empty());
     EXPECT_EQ(r.prompter.messages.front(), "Comm Port not available! - COM1 (/dev/fake1): no such device");
@@ -299,9 +300,9 @@ TEST(Commands, PortThatDoesNotOpen) {
 
 TEST(Commands, ZeroReplyLengthReturnsAtOnce) {
     Rig r;
-    EXPECT_TRUE(r.amp.DSPsendCommand(kRowMute, 0, 1, 0, 0));
+    EXPECT_TRUE(r.amp.tx.DSPsendCommand(kRowMute, 0, 1, 0, 0));
     EXPECT_EQ(r.port.written.back(), (Bytes{6, 0, 0, 0x74, 1, 0x7B}));
-    EXPECT_FALSE(r.amp.DSPsendRequest(kRowReadAddress, 3));
+    EXPECT_FALSE(r.amp.tx.DSPsendRequest(kRowReadAddress, 3));
     EXPECT_EQ(r.status.last(), "Timeout");
     EXPECT_EQ(r.status.entries.back().color, std::optional<StatusColor>(StatusColor::Normal));
 }
@@ -340,7 +341,7 @@ TEST(Prompts, PresetPosition) {
         Rig r;
         r.port.answer = [](const Bytes& f) { return cooperative(f); };
         r.prompter.answers.push_back(c.answer);
-        EXPECT_TRUE(r.amp.PresetWrite()) << c.answer;
+        EXPECT_TRUE(preset_write(r.amp, r.prompter, r.status, r.rec)) << c.answer;
         EXPECT_EQ(r.rec.preset, c.preset) << c.answer;
         EXPECT_TRUE(r.prompter.messages.empty()) << c.answer;
         ASSERT_GT(r.port.written.size(), 2u);
@@ -376,7 +377,7 @@ TEST(Prompts, PresetAnswersThatWriteNothing) {
         r.rec.preset = 4;
         r.port.answer = [](const Bytes& f) { return cooperative(f); };
         r.prompter.answers.push_back(c.answer);
-        EXPECT_FALSE(r.amp.PresetWrite()) << name;
+        EXPECT_FALSE(preset_write(r.amp, r.prompter, r.status, r.rec)) << name;
         EXPECT_TRUE(r.port.written.empty()) << name;
         EXPECT_EQ(r.rec.preset, 4) << name;
         EXPECT_EQ(r.status.last(), c.status) << name;
@@ -398,7 +399,7 @@ TEST(Prompts, InfraredChoice) {
         Rig r;
         r.port.answer = [](const Bytes& f) { return cooperative(f); };
         r.prompter.answers.push_back(c.answer);
-        r.amp.IRcontrol();
+        ir_control(r.amp, r.prompter, r.status);
         const std::string name = c.answer.value_or("(cancel)");
         ASSERT_EQ(r.port.written.size(), 1u) << name;
         EXPECT_EQ(r.port.written[0][4], c.p1) << name;
@@ -412,14 +413,14 @@ TEST(Prompts, InfraredChoice) {
         Rig r;
         r.port.answer = [](const Bytes& f) { return cooperative(f); };
         r.prompter.answers.push_back(answer);
-        r.amp.IRcontrol();
+        ir_control(r.amp, r.prompter, r.status);
         const std::string name = answer.value_or("(cancel)");
         EXPECT_TRUE(r.port.written.empty()) << name;
         EXPECT_TRUE(r.prompter.messages.empty()) << name;
         EXPECT_EQ(r.status.last(), "IR control cancelled - nothing sent") << name;
     }
     Rig r;
-    r.amp.IRcontrol();
+    ir_control(r.amp, r.prompter, r.status);
     EXPECT_EQ(r.prompter.prompts[0],
               "IR Functionality|Input value for IR functionality: \n\n0: All disabled\n1: Black enabled, Silver "
               "disabled\n2: Black disabled, Silver enabled\n3: Both Enabled|3");
@@ -440,7 +441,7 @@ TEST(Prompts, SetAddress) {
         r.m.DevAdr = "12";
         r.port.answer = [](const Bytes& f) { return cooperative(f); };
         r.prompter.answers.push_back(c.answer);
-        r.amp.SetAddress();
+        r.amp.commands.set_address(ask_new_address(r.prompter, r.m.DevAdr));
         const std::string name = c.answer.value_or("(cancel)");
         ASSERT_EQ(r.port.written.size(), 1u) << name;
         EXPECT_EQ(r.port.written[0], (Bytes{7, 12, 0, 67, static_cast<std::uint8_t>(c.address), 0,
@@ -458,10 +459,10 @@ TEST(Prompts, SetAddress) {
 TEST(Prompts, ButtonsReadTheStatusFirst) {
     Rig r;
     r.port.answer = [](const Bytes& f) { return cooperative(f); };
-    r.amp.Power();  // reported off: switch on
+    r.amp.commands.Power();  // reported off: switch on
     EXPECT_EQ(r.port.written.back(), (Bytes{6, 0, 0, 117, 1, 124}));
     EXPECT_EQ(r.status.last(), "Power On");
-    r.amp.Mute();  // reported muted: unmute
+    r.amp.commands.Mute();  // reported muted: unmute
     EXPECT_EQ(r.port.written.back(), (Bytes{6, 0, 0, 116, 0, 122}));
     EXPECT_EQ(r.status.last(), "Mute off");
 
@@ -469,19 +470,19 @@ TEST(Prompts, ButtonsReadTheStatusFirst) {
     // counts as nothing locked.
     r.port.answer = [](const Bytes& f) { return cooperative(f, 0x04); };
     const auto before = r.port.written.size();
-    r.amp.PresetRecall(2);
+    r.amp.commands.PresetRecall(2);
     EXPECT_EQ(r.status.last(), "Preset 3 is locked!");
     EXPECT_EQ(r.port.written.size(), before + 1);
     r.port.answer = [](const Bytes& f) -> std::vector<Bytes> {
         if (f[3] == 74) return {};
         return {{2, 0xAA}};
     };
-    r.amp.PresetRecall(2);
+    r.amp.commands.PresetRecall(2);
     EXPECT_EQ(r.status.texts()[r.status.texts().size() - 2], "No legal response");
     EXPECT_EQ(r.status.last(), "Preset 3 selected");
 
     // The lock window's byte: only "Preset 2 Enabled" unticked.
-    r.amp.SavePresetLockByte(0x02);
+    r.amp.commands.SavePresetLockByte(0x02);
     EXPECT_EQ(r.port.written.back(), (Bytes{6, 0, 0, 75, 2, 83}));
 }
 
@@ -495,14 +496,14 @@ TEST(Commands, FramesTheSendersCannotBuildAreRefused) {
     Rig r;
     r.port.answer = [](const Bytes&) -> std::vector<Bytes> { return {{2, 0xAA}, Bytes(9, 7)}; };
     const std::uint8_t vars[3] = {1, 2, 3};
-    EXPECT_FALSE(r.amp.DSPsendData(0x10, 36, vars, true));
-    EXPECT_FALSE(r.amp.DSPsendCommand(99, 2, 0, 0, 0));  // a 36-byte row
-    EXPECT_FALSE(r.amp.DSPsendRequest(0, 3));
+    EXPECT_FALSE(r.amp.tx.DSPsendData(0x10, 36, vars, true));
+    EXPECT_FALSE(r.amp.tx.DSPsendCommand(99, 2, 0, 0, 0));  // a 36-byte row
+    EXPECT_FALSE(r.amp.tx.DSPsendRequest(0, 3));
     EXPECT_TRUE(r.port.written.empty());
     EXPECT_EQ(r.prompter.messages.size(), 3u);
 
     // A general frame: acknowledged, then a reply longer than the frame.
-    EXPECT_TRUE(r.amp.DSPsendData(0x10, 8, vars, true));
+    EXPECT_TRUE(r.amp.tx.DSPsendData(0x10, 8, vars, true));
     EXPECT_EQ(r.port.written.back(), (Bytes{8, 0, 0, 0x10, 1, 2, 3, 0x1E}));
     EXPECT_FALSE(r.com.CheckMScomm());
 }
@@ -516,8 +517,8 @@ TEST(Commands, ReplyRightBehindTheAcknowledgeOfAGeneralFrameIsKept) {
         return {{2, 0xAA}};
     };
     const std::uint8_t vars[3] = {1, 2, 3};
-    EXPECT_TRUE(r.amp.DSPsendData(0x10, 8, vars, true));
-    EXPECT_EQ(r.amp.RxBuffer(), Bytes(9, 7));
+    EXPECT_TRUE(r.amp.tx.DSPsendData(0x10, 8, vars, true));
+    EXPECT_EQ(r.amp.tx.reply(), Bytes(9, 7));
     EXPECT_NE(r.status.last(), "Timeout");
 }
 

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 #include <algorithm>
 
@@ -228,6 +230,20 @@ private slots:
         QVERIFY(!t.window->connected());
     }
 
+    void aFailedConnectClearsTheProduct() {
+        AmpSim sim;
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.edit("Text_product")->text(), QString("Corv. mk III"));
+        sim.stop();
+        t.window->rec.Time_out = 1;
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.edit("Text_serstat")->text(), QString("No legal response"));
+        QCOMPARE(t.edit("Text_product")->text(), QString());
+        QVERIFY(!t.window->connected());
+    }
+
     void dspUpdateWritesEverything() {
         AmpSim sim;
         TempDir dir;
@@ -241,7 +257,7 @@ private slots:
         QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) {
             shown = v;
             // A click while the download runs goes nowhere.
-            if (v == 10) QTest::mouseClick(t.check("Check_main_left_pol"), Qt::LeftButton);
+            if (v > 0 && v < 112 && !t.window->rec.main_left_pol) QTest::mouseClick(t.check("Check_main_left_pol"), Qt::LeftButton);
         });
         t.button("Serial_load")->click();
         QVERIFY(!t.check("Check_main_left_pol")->isChecked());
@@ -400,6 +416,89 @@ private slots:
         QVERIFY(!t.statuses.contains("writing done"));
         if (!preset) QCOMPARE(t.statuses.last(), QString("Programming aborted"));
         QVERIFY(t.button("Serial_load")->isEnabled());
+    }
+
+    // A gain, mute or volume change made while Connect or DSP Update is on
+    // the line is sent once that operation ends. The simulator answers at a
+    // slow line speed so the change lands inside the operation: a zero timer
+    // fires at the first point where the operation lets events run.
+    void changesMadeDuringAnOperationReachTheAmplifier_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("baud");
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"mute", "gain", "volume"}) {
+            QTest::newRow(qPrintable(QString("Connect, ") + change)) << "Cmd_Get_Product" << "600" << change;
+            QTest::newRow(qPrintable(QString("DSP Update, ") + change)) << "Serial_load" << "9600" << change;
+        }
+    }
+
+    void changesMadeDuringAnOperationReachTheAmplifier() {
+        QFETCH(QString, operation);
+        QFETCH(QString, baud);
+        QFETCH(QString, change);
+        AmpSim sim({"--baud", baud.toStdString()});
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        QVERIFY(t.window->connected());
+        const std::size_t before = sim.recorded().size();
+        bool during = false;
+        QTimer::singleShot(0, [&] {
+            during = !t.button("Cmd_Get_Product")->isEnabled();  // an operation is on the line
+            if (change == "mute") {
+                t.check("Checkmute_main_left")->click();
+            } else if (change == "gain") {
+                t.bar("HScroll_main_left_gain")->setValue(-60);  // first a step ...
+                t.bar("HScroll_main_left_gain")->setValue(-120);  // ... then the one that counts
+            } else {
+                t.bar("HScroll_Vol")->setValue(500);
+                t.bar("HScroll_Vol")->setValue(640);
+            }
+        });
+        t.button(qPrintable(operation))->click();
+        QVERIFY(during);
+        QVERIFY(t.button("Cmd_Get_Product")->isEnabled());
+        QVERIFY(t.button("Serial_load")->isEnabled());
+        const auto frames = sim.recorded();
+        const auto state = sim.state();
+        // The frames after the operation's own: one update of the changed kind.
+        const std::string last_own = operation == "Cmd_Get_Product" ? "05 00 00 C8 CD" : "06 00 00 74 00 7A";
+        std::size_t end = frames.size();
+        while (end > before && frames[end - 1] != last_own) --end;
+        QVERIFY2(end > before, "the operation's last frame is missing");
+        const std::vector<std::string> after(frames.begin() + static_cast<std::ptrdiff_t>(end), frames.end());
+        if (change == "volume") {
+            // Connect may first send back the volume it read (the slider moved
+            // meanwhile); the user's latest value goes last, once.
+            QVERIFY(!after.empty());
+            QCOMPARE(after.back(), std::string("07 00 00 70 80 02 F9"));
+            QCOMPARE(std::count(after.begin(), after.end(), after.back()), 1);
+            QCOMPARE(state.setting("volume"), 640);
+            QCOMPARE(t.edit("Text_Vol")->text(), QString("64.0"));
+        } else {
+            QCOMPARE(after.size(), std::size_t(6));  // the mixer writes of one update_gain
+            const double expected = change == "mute" ? 0.0 : 0.251189;
+            QVERIFY(std::abs(state.slot("work", "mix", 0, 1).at(0) - expected) < 1e-6);
+        }
+    }
+
+    // "Comm timeout" stays red until the text after it replaces it.
+    void commTimeoutShowsRedBeforeTheNextText() {
+        AmpSim sim({"--no-ack-after", "0"});
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        t.window->rec.Time_out = 1;
+        QStringList seen;
+        auto* status = t.edit("Text_serstat");
+        const QColor normal = status->palette().color(QPalette::Base);
+        QObject::connect(t.window.get(), &zent::ui::ZentMain::statusChanged, [&](const QString& text) {
+            const bool red = status->palette().color(QPalette::Base) != normal;
+            seen << text + (red ? " (red)" : "");
+        });
+        t.check("Checkmute_line_left")->click();
+        const QStringList expected{"Comm timeout (red)", "Comm timeout", "No response"};
+        QCOMPARE(seen.mid(seen.indexOf("Comm timeout (red)")), expected);
     }
 
     void gainAndMuteAreSentWhileConnected() {

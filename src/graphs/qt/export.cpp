@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "files/atomic_write.h"
+#include "model/atomic_write.h"
 
 namespace zent::graphs {
 
@@ -195,7 +195,7 @@ bool export_picture(const Picture& picture, const std::string& path, QString* er
     } else {
         return fail(QStringLiteral("unknown picture format (use .svg or .png): ") + QFile::decodeName(path.c_str()));
     }
-    const std::string why = files::write_file_atomically(path, data);
+    const std::string why = write_file_atomically(path, data);
     if (!why.empty()) return fail(QString::fromStdString(why));
     return true;
 }

@@ -1,4 +1,4 @@
-#include "files/atomic_write.h"
+#include "model/atomic_write.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace zent::files {
+namespace zent {
 
 namespace {
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -191,4 +191,4 @@ FileBytes read_input_file(const std::string& path, std::size_t max_bytes) {
     return r;
 }
 
-}  // namespace zent::files
+}  // namespace zent
