@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/response.h"
+#include "files/measurement.h"
 #include "model/numbers.h"
 
 namespace zent::graphs {
@@ -224,7 +225,8 @@ double map_y(const PlotFrame& frame, double level, int top, int bottom) {
 }
 
 Measurement measurement_of(const SetupRecord& rec) {
-    return Measurement{rec.Meas_Read, rec.Meas_count, &rec.Meas_Freq_P, &rec.Meas_Gain_P, rec.measrange};
+    return Measurement{rec.Meas_Read, rec.Meas_count, &rec.Meas_Freq_P, &rec.Meas_Gain_P, rec.measrange,
+                       rec.Meas_smoothing};
 }
 
 PictureSize eq_picture_size(EqWindow window) { return window == EqWindow::Global ? kGlobalEqSize : kDriverEqSize; }
@@ -263,18 +265,19 @@ Picture draw_eq_graph(EqWindow window, const CoefTable& table, int active_sectio
         plot.curve(sweep, kGreen, [&](const Trig& t) { return level_dB(active, t); });
     }
 
-    // Measurement overlay: point 1, then every second point 2, 4, 6, ...
-    // Both curves start at the raw first point.
+    // Measurement overlay: every point, the last one included. Both curves
+    // start at the first point as measured.
     if (meas.read && meas.freq && meas.gain) {
         const int available = static_cast<int>(std::min(meas.freq->size(), meas.gain->size())) - 1;
         const int n = std::min(meas.count, available);
         if (n >= 1) {
-            const auto& freq = *meas.freq;
-            const auto& gain = *meas.gain;
-            Pen measured{plot.x(freq[1]), plot.y(gain[1] + meas.offset)};
+            const auto first = meas.freq->begin() + 1;
+            const std::vector<double> freq(first, first + n);
+            const std::vector<double> gain = files::smooth_levels(
+                freq, std::vector<double>(meas.gain->begin() + 1, meas.gain->begin() + 1 + n), meas.smoothing);
+            Pen measured{plot.x(freq[0]), plot.y(gain[0] + meas.offset)};
             Pen corrected = measured;
-            for (int i = 2; i <= n; i += 2) {
-                const auto u = static_cast<std::size_t>(i);
+            for (std::size_t u = 1; u < freq.size(); ++u) {
                 const double px = plot.x(freq[u]);
                 const double l = gain[u] + meas.offset;
                 plot.segment(measured, px, plot.y(l), kMeasColor);

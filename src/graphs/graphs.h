@@ -82,13 +82,15 @@ struct PlotFrame {
 // ---- Measurement overlay ---------------------------------------------------
 
 // The imported measurement as the equalizer graphs overlay it: points
-// 1..count of freq and gain (index 0 unused), shifted by offset dB.
+// 1..count of freq and gain (index 0 unused), shifted by offset dB and
+// smoothed for display over 1/smoothing octave (0: not smoothed).
 struct Measurement {
     bool read = false;
     int count = 0;
     const std::vector<double>* freq = nullptr;
     const std::vector<double>* gain = nullptr;
     int offset = 0;
+    int smoothing = 0;
 };
 
 // The record's measurement with its `measrange` offset.

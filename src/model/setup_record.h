@@ -81,6 +81,7 @@ struct SetupRecord {
     // Held as numbers: the import has already checked and converted them.
     bool Meas_Read = false;
     std::int16_t Meas_count = 0;
+    std::uint8_t Meas_smoothing = 0;  // display smoothing, 1/n octave; 0 none
     std::vector<double> Meas_Freq_P = std::vector<double>(kMaxMeasPoints + 1, 0.0);
     std::vector<double> Meas_Gain_P = std::vector<double>(kMaxMeasPoints + 1, 0.0);
 

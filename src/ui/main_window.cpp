@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ using stage::Side;
 
 constexpr const char* kAppTitle = "Zent DSP";
 constexpr const char* kSetupFilter = "Zent DSP Files (*.dsp)";
-constexpr const char* kAtbFilter = "ATB Measurement Files (*.txt)";
+constexpr const char* kAtbFilter = "ATB Measurement Files (*.txt *.frd *.csv);;All Files (*)";
 constexpr const char* kPictureTip = "Click Picture to enlarge";
 constexpr int kStatusFlashMs = 300;
 
@@ -546,6 +547,23 @@ void ZentMain::buildMenus() {
     slave->setObjectName("Slave");
     readAtb_ = set->addAction("Read ATB", this, &ZentMain::onReadAtb);
     readAtb_->setObjectName("ReadATB");
+    auto* cal = set->addAction("Microphone Calibration...", this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, "Microphone Calibration", QString(), kAtbFilter);
+        if (!path.isEmpty()) readCalibration(path);
+    });
+    cal->setObjectName("ReadCal");
+    removeCal_ = set->addAction("Remove Calibration", this, &ZentMain::removeCalibration);
+    removeCal_->setObjectName("RemoveCal");
+    removeCal_->setEnabled(false);
+    QMenu* smoothing = set->addMenu("Measurement Smoothing");
+    smoothing->setObjectName("MeasSmoothing");
+    for (int fraction : files::kSmoothingFractions) {
+        QAction* a = smoothing->addAction(fraction == 0 ? QString("None") : QString("1/%1 octave").arg(fraction), this,
+                                          [this, fraction] { setSmoothing(fraction); });
+        a->setCheckable(true);
+        a->setChecked(fraction == rec.Meas_smoothing);
+        smoothingActions_.push_back(a);
+    }
     showAdr_ = set->addAction("Show Address", this, [this] { runAmp([this] { amp_->ShowAddress(); }); });
     showAdr_->setObjectName("ShowAdr");
     setAdr_ = set->addAction("Set Address", this, [this] { runAmp([this] { amp_->SetAddress(); }); });
@@ -755,7 +773,8 @@ void ZentMain::set_connected_state(bool on) {
         w->setEnabled(on);
     for (QPushButton* b : presets_) b->setEnabled(on);
     for (OutputControls& o : outs_) o.mute->setEnabled(on);
-    for (QAction* a : {presLck_, irCnt_, readAtb_, showAdr_, setAdr_, versChk_}) a->setEnabled(on);
+    // "Read ATB" reads a file and stays available without an amplifier.
+    for (QAction* a : {presLck_, irCnt_, showAdr_, setAdr_, versChk_}) a->setEnabled(on);
     msSl_->setEnabled(on);
     msSl_->menuAction()->setEnabled(on);
     menus.ir_enabled = on;
@@ -930,7 +949,44 @@ bool ZentMain::saveSetupFile(const QString& path) {
 }
 
 bool ZentMain::readMeasurement(const QString& path) {
-    return files::import_measurement_file(path.toStdString(), rec).ok;
+    const auto r = files::import_measurement_file(path.toStdString(), rec, micCal_.freq.empty() ? nullptr : &micCal_);
+    if (!r.ok) {
+        set_status(r.message, std::nullopt);
+        return false;
+    }
+    const std::vector<double> levels(rec.Meas_Gain_P.begin() + 1, rec.Meas_Gain_P.begin() + 1 + rec.Meas_count);
+    rec.measrange = static_cast<std::int16_t>(files::fitting_offset(levels));
+    set_status(QFileInfo(path).fileName().toStdString() + ": " + std::to_string(rec.Meas_count) + " points" +
+                   (micCal_.freq.empty() ? "" : ", calibrated"),
+               std::nullopt);
+    return true;
+}
+
+bool ZentMain::readCalibration(const QString& path) {
+    files::MeasurementParse p = files::read_measurement_file(path.toStdString());
+    if (!p.ok) {
+        set_status(p.message, std::nullopt);
+        return false;
+    }
+    micCal_ = std::move(p.points);
+    micCal_.phase.clear();
+    removeCal_->setEnabled(true);
+    set_status("Calibration " + QFileInfo(path).fileName().toStdString() + ": " + std::to_string(micCal_.size()) +
+                   " points",
+               std::nullopt);
+    return true;
+}
+
+void ZentMain::removeCalibration() {
+    micCal_ = {};
+    removeCal_->setEnabled(false);
+    set_status("Calibration removed", std::nullopt);
+}
+
+void ZentMain::setSmoothing(int fraction) {
+    rec.Meas_smoothing = static_cast<std::uint8_t>(fraction);
+    for (std::size_t i = 0; i < smoothingActions_.size(); ++i)
+        smoothingActions_[i]->setChecked(files::kSmoothingFractions[i] == fraction);
 }
 
 void ZentMain::onLoad() {
