@@ -39,5 +39,6 @@ void add_design_commands(CLI::App& app);
 void add_file_commands(CLI::App& app);
 void add_amp_commands(CLI::App& app);
 void add_plot_command(CLI::App& app);
+void add_predict_command(CLI::App& app);
 
 }  // namespace zent::cli

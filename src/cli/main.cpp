@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     zent::cli::add_file_commands(app);
     zent::cli::add_amp_commands(app);
     zent::cli::add_plot_command(app);
+    zent::cli::add_predict_command(app);
 
     try {
         app.parse(argc, argv);

@@ -362,6 +362,10 @@ int fitting_offset(const std::vector<double>& level) {
     return std::clamp(static_cast<int>(std::lround(-*mid)), -80, 20);
 }
 
+dsp::DriverMeasurement driver_measurement(const MeasurementPoints& m) {
+    return dsp::DriverMeasurement{m.freq, m.level, m.phase};
+}
+
 LoadResult import_measurement_text(std::string_view text, SetupRecord& rec, const MeasurementPoints* cal) {
     MeasurementParse p = parse_measurement(text, kMaxMeasPoints);
     if (!p.ok) {

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dsp/prediction.h"
 #include "files/setup_file.h"
 #include "model/setup_record.h"
 
@@ -87,6 +88,9 @@ LoadResult import_measurement_text(std::string_view text, SetupRecord& rec,
                                    const MeasurementPoints* cal = nullptr);
 LoadResult import_measurement_file(const std::string& path, SetupRecord& rec,
                                    const MeasurementPoints* cal = nullptr);
+
+// The points as a driver measurement for the prediction.
+[[nodiscard]] dsp::DriverMeasurement driver_measurement(const MeasurementPoints& m);
 
 // A number written with "." as the decimal separator, whatever the process
 // locale; blanks around it are allowed. nullopt unless it is one finite number.
