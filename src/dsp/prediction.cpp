@@ -14,7 +14,7 @@ constexpr double kPi = std::numbers::pi;
 // Relative frequency step of the group delay's phase difference.
 constexpr double kDelayStep = 1e-4;
 // Transform length of the minimum phase: about 3 Hz a bin at 100 kHz.
-constexpr std::size_t kMinPhaseLength = 1u << 15;
+constexpr std::size_t kMinPhaseLength = 1u << 16;
 
 // In-place radix-2 transform; `inverse` without the 1/n scale.
 void fft(std::vector<Complex>& a, bool inverse) {
@@ -55,14 +55,36 @@ std::vector<double> unwrap_deg(std::vector<double> p) {
     return p;
 }
 
+// The measured level, continued beyond the measured range with the slope of
+// its first and last octave (at most 48 dB an octave either way): holding the
+// end values instead would add a shelf whose phase reaches far into the band.
+struct ExtendedLevel {
+    const DriverMeasurement& m;
+    double low_slope, high_slope;  // dB an octave
+
+    explicit ExtendedLevel(const DriverMeasurement& meas) : m(meas) {
+        const double f0 = m.freq.front(), f1 = m.freq.back();
+        low_slope = std::clamp(interp_log(m.freq, m.level_dB, 2 * f0) - m.level_dB.front(), -48.0, 48.0);
+        high_slope = std::clamp(m.level_dB.back() - interp_log(m.freq, m.level_dB, f1 / 2), -48.0, 48.0);
+    }
+    [[nodiscard]] double at(double f) const {
+        if (f < m.freq.front()) return m.level_dB.front() + low_slope * std::log2(f / m.freq.front());
+        if (f > m.freq.back()) return m.level_dB.back() + high_slope * std::log2(f / m.freq.back());
+        return interp_log(m.freq, m.level_dB, f);
+    }
+};
+
 // Minimum phase (degrees, unwrapped) of the measured magnitude at its own
 // points: the folded real cepstrum of ln|H| over 0..fs/2.
 std::vector<double> minimum_phase_deg(const DriverMeasurement& m, double fs) {
     const std::size_t n = kMinPhaseLength;
+    const ExtendedLevel level(m);
     std::vector<Complex> a(n);
+    const double bin = fs / static_cast<double>(n);
     for (std::size_t k = 0; k <= n / 2; ++k) {
-        const double f = std::max(static_cast<double>(k) * fs / static_cast<double>(n), m.freq.front());
-        const double ln_mag = interp_log(m.freq, m.level_dB, f) * std::log(10.0) / 20.0;
+        // Bin 0 takes the level of bin 1: a slope continued to 0 Hz has no end.
+        const double f = static_cast<double>(std::max<std::size_t>(k, 1)) * bin;
+        const double ln_mag = level.at(f) * std::log(10.0) / 20.0;
         a[k] = ln_mag;
         if (k > 0 && k < n / 2) a[n - k] = ln_mag;
     }
