@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -15,6 +17,32 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kDelayStep = 1e-4;
 // Transform length of the minimum phase: about 3 Hz a bin at 100 kHz.
 constexpr std::size_t kMinPhaseLength = 1u << 16;
+
+// Plain complex products and quotients: std::complex's operators guard
+// against infinities and NaN through a library call each, which costs more
+// than the arithmetic; every value here is finite.
+inline Complex mul(const Complex& a, const Complex& b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+inline Complex div(const Complex& a, const Complex& b) {
+    const double d = b.real() * b.real() + b.imag() * b.imag();
+    return {(a.real() * b.real() + a.imag() * b.imag()) / d, (a.imag() * b.real() - a.real() * b.imag()) / d};
+}
+
+// log2 to about 1e-6 for a positive normal number: enough to rank the
+// candidates of the alignment search, several times cheaper than std::log.
+inline double fast_log2(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+    double m;
+    std::memcpy(&m, &bits, sizeof m);
+    // ln(m) for m in [1, 2) through t = (m - 1) / (m + 1): ln m = 2 atanh t.
+    const double t = (m - 1) / (m + 1), t2 = t * t;
+    const double ln_m = 2 * t * (1 + t2 * (1.0 / 3 + t2 * (1.0 / 5 + t2 * (1.0 / 7 + t2 * (1.0 / 9)))));
+    return exponent + ln_m * 1.4426950408889634;
+}
 
 // In-place radix-2 transform; `inverse` without the 1/n scale.
 void fft(std::vector<Complex>& a, bool inverse) {
@@ -31,10 +59,10 @@ void fft(std::vector<Complex>& a, bool inverse) {
         for (std::size_t i = 0; i < n; i += len) {
             Complex w(1);
             for (std::size_t k = 0; k < len / 2; ++k) {
-                const Complex u = a[i + k], v = a[i + k + len / 2] * w;
+                const Complex u = a[i + k], v = mul(a[i + k + len / 2], w);
                 a[i + k] = u + v;
                 a[i + k + len / 2] = u - v;
-                w *= wl;
+                w = mul(w, wl);
             }
         }
     }
@@ -122,7 +150,7 @@ std::vector<Complex> sampled(const DriverMeasurement& phased, const std::vector<
 }
 
 Complex section_response(const CoefSet& c, const Complex& z1, const Complex& z2) {
-    return (c[kB0] + c[kB1] * z1 + c[kB2] * z2) / (1.0 + c[kA1] * z1 + c[kA2] * z2);
+    return div(c[kB0] + c[kB1] * z1 + c[kB2] * z2, 1.0 + c[kA1] * z1 + c[kA2] * z2);
 }
 
 struct StageValues {
@@ -153,11 +181,11 @@ Branches branches_at(const SetupRecord& rec, stage::Side side, const DriverMeasu
     Branches b{chain_response(rec, main_of(side), freq), chain_response(rec, line_of(side), freq)};
     if (main) {
         const auto d = sampled(*main, freq);
-        for (std::size_t i = 0; i < freq.size(); ++i) b.main[i] *= d[i];
+        for (std::size_t i = 0; i < freq.size(); ++i) b.main[i] = mul(b.main[i], d[i]);
     }
     if (line) {
         const auto d = sampled(*line, freq);
-        for (std::size_t i = 0; i < freq.size(); ++i) b.line[i] *= d[i];
+        for (std::size_t i = 0; i < freq.size(); ++i) b.line[i] = mul(b.line[i], d[i]);
     }
     return b;
 }
@@ -226,9 +254,9 @@ std::vector<Complex> chain_response(const SetupRecord& rec, Output out, const st
         Complex v(1.0);
         for (const ChainBlock& b : blocks) {
             const CoefTable& t = coefficient_table_for_prediction(*b.table);
-            for (int s = b.first; s <= b.last; ++s) v *= section_response(t.section(s), z1, z2);
+            for (int s = b.first; s <= b.last; ++s) v = mul(v, section_response(t.section(s), z1, z2));
         }
-        if (output_stage) v *= scale * std::polar(1.0, -w * st.delay);
+        if (output_stage) v = mul(v, scale * std::polar(1.0, -w * st.delay));
         h[i] = v;
     }
     return h;
@@ -294,7 +322,8 @@ AlignmentProposal propose_alignment(const SetupRecord& rec, stage::Side side, co
             const double sign = inverted ? -1.0 : 1.0;
             double sum = 0, sum2 = 0;
             for (std::size_t i = 0; i < n; ++i) {
-                const double v = 10.0 * std::log10(std::norm(b.main[i] + sign * phasor[i]) + 1e-26);
+                const Complex h = b.main[i] + sign * phasor[i];
+                const double v = fast_log2(h.real() * h.real() + h.imag() * h.imag() + 1e-26);
                 sum += v;
                 sum2 += v * v;
             }
@@ -306,7 +335,7 @@ AlignmentProposal propose_alignment(const SetupRecord& rec, stage::Side side, co
                 a.line_inverted = inverted;
             }
         }
-        for (std::size_t i = 0; i < n; ++i) phasor[i] *= turn[i];
+        for (std::size_t i = 0; i < n; ++i) phasor[i] = mul(phasor[i], turn[i]);
     }
 
     a.before = predict_phased(rec, side, m, l);
