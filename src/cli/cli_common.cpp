@@ -1,5 +1,7 @@
 #include "cli/cli_common.h"
 
+#include "files/setup_json.h"
+
 #include "files/setup_file.h"
 
 namespace zent::cli {
@@ -8,6 +10,8 @@ SetupRecord load_design(const std::string& path) {
     SetupRecord rec = SetupRecord::defaults();
     const files::LoadResult r = files::load_setup_file(path, rec);
     if (!r.ok) throw Failure(path + ": " + r.message);
+    // The driver measurements kept beside the file, if any.
+    if (const files::LoadResult d = files::load_driver_side_file(path, rec); !d.ok) throw Failure(d.message);
     return rec;
 }
 

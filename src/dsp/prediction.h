@@ -17,15 +17,9 @@ namespace zent::dsp {
 
 using Complex = std::complex<double>;
 
-// A driver measured with the amplifier's filters flat: rising frequencies
-// (Hz), levels (dB) and, when the measurement has it, phase (degrees).
-struct DriverMeasurement {
-    std::vector<double> freq;
-    std::vector<double> level_dB;
-    std::vector<double> phase_deg;  // empty: derived from the magnitude (minimum phase)
-
-    [[nodiscard]] bool has_phase() const { return !phase_deg.empty(); }
-};
+// A driver measured with the amplifier's filters flat; without a phase the
+// prediction derives the minimum phase from the magnitude.
+using DriverMeasurement = DriverResponse;
 
 // The driver at each frequency: level and unwrapped phase interpolated on a
 // logarithmic frequency axis, the end values held beyond the measured range.

@@ -334,6 +334,63 @@ Picture draw_total_graph(const SetupRecord& rec) {
     return pic;
 }
 
+Picture draw_prediction_graph(const dsp::SidePrediction& p, PredictionView view, int bottom,
+                              const dsp::SidePrediction* proposal) {
+    Picture pic = blank(kTotalSize);
+    const bool phase = view == PredictionView::Phase;
+    const int top = phase ? 180 : view == PredictionView::GroupDelay ? 10 : kTotalTop;
+    const int low = phase ? -180 : view == PredictionView::GroupDelay ? -2 : bottom;
+    Plot plot(pic, editor_frame(pic.width, pic.height), top, low);
+    plot.vertical_grid();
+    plot.frequency_labels();
+    plot.frame();
+    switch (view) {
+        case PredictionView::Magnitude:
+            plot.level_grid(2, kFineGridColor, "", false);
+            plot.level_grid(6, kGridColor, "dB", true);
+            break;
+        case PredictionView::Phase: plot.level_grid(45, kGridColor, "deg", true); break;
+        case PredictionView::GroupDelay: plot.level_grid(1, kGridColor, "ms", true); break;
+    }
+    const auto values = [view](const dsp::SidePrediction& q, const std::vector<dsp::Complex>& h,
+                               const std::vector<double>& delay) {
+        switch (view) {
+            case PredictionView::Magnitude: return dsp::level_dB(h);
+            case PredictionView::Phase: return dsp::phase_deg(h);
+            case PredictionView::GroupDelay: return delay;
+        }
+        (void)q;
+        return delay;
+    };
+    const auto draw = [&](const dsp::SidePrediction& q, const std::vector<dsp::Complex>& h,
+                          const std::vector<double>& delay, Rgb c) {
+        const auto v = values(q, h, delay);
+        if (phase) {
+            for (std::size_t i = 0; i < q.freq.size(); ++i) plot.dot(plot.x(q.freq[i]), plot.y(v[i]), c);
+            return;
+        }
+        Pen pen{plot.x(q.freq.front()), plot.y(v.front())};
+        for (std::size_t i = 1; i < q.freq.size(); ++i) plot.segment(pen, plot.x(q.freq[i]), plot.y(v[i]), c);
+    };
+    if (!p.freq.empty()) {
+        draw(p, p.main, p.main_delay_ms, kGreen);
+        draw(p, p.line, p.line_delay_ms, kOrange);
+        draw(p, p.sum, p.sum_delay_ms, kRed);
+        if (proposal && !proposal->freq.empty()) draw(*proposal, proposal->sum, proposal->sum_delay_ms, kMeasGlobalColor);
+    }
+    const PlotFrame fr = editor_frame(pic.width, pic.height);
+    double note_y = fr.top + 60;
+    const auto note = [&](const std::string& t) {
+        pic.text(fr.left + 100, note_y, t, kWhite);
+        note_y += 240;
+    };
+    if (!p.main_measured && !p.line_measured) note(kPredictionHint);
+    if (p.main_minimum_phase) note("Main: minimum phase derived from the magnitude (the file has no phase)");
+    if (p.line_minimum_phase) note("Line: minimum phase derived from the magnitude (the file has no phase)");
+    plot.frame();
+    return pic;
+}
+
 const std::array<LegendEntry, 4>& total_legend() {
     static const std::array<LegendEntry, 4> legend{{
         {"Main Left", kRed, false},

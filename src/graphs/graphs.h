@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/prediction.h"
 #include "graphs/picture.h"
 #include "model/arrays.h"
 #include "model/setup_record.h"
@@ -122,6 +123,26 @@ enum class EqWindow { Global, LineDriver, MainDriver };
 // Pct_Total: Main totals as polylines, Line totals as one dot per sweep point;
 // top 12, bottom = rec.total_bot.
 [[nodiscard]] Picture draw_total_graph(const SetupRecord& rec);
+
+// ---- Acoustic prediction ---------------------------------------------------
+
+enum class PredictionView { Magnitude, Phase, GroupDelay };
+inline constexpr const char* kPredictionViewNames[] = {"magnitude", "phase", "delay"};
+
+// The "Acoustic prediction" picture of one side, in the total window's size
+// and style: the Main branch (green), the Line branch (orange) and their sum
+// (red); with a proposal, the proposed sum in yellow. Magnitude from 12 dB
+// down to `bottom`; phase from 180 to -180 degrees (dots, as it wraps); group
+// delay from 10 to -2 ms. A branch whose phase was derived from its
+// magnitude says so in the picture's top-left corner, and without any driver
+// measurement a line says what to import.
+[[nodiscard]] Picture draw_prediction_graph(const dsp::SidePrediction& p, PredictionView view, int bottom,
+                                            const dsp::SidePrediction* proposal = nullptr);
+
+// The line shown when neither driver of a side has a measurement.
+inline constexpr const char* kPredictionHint =
+    "No driver measurements: import the Main and Line driver responses (frequency, dB, phase) measured with the "
+    "filters flat.";
 
 struct LegendEntry {
     std::string label;

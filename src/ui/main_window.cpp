@@ -29,6 +29,7 @@
 
 #include "files/measurement.h"
 #include "files/setup_file.h"
+#include "files/setup_json.h"
 #include "graphs/graphs.h"
 #include "graphs/qt/picture_widget.h"
 #include "link/port_map.h"
@@ -915,6 +916,10 @@ bool ZentMain::loadSetupFile(const QString& path) {
         message(r.message);
         return false;
     }
+    // The driver measurements kept beside the set-up file; a damaged side
+    // file leaves the design loaded without them.
+    if (const files::LoadResult d = files::load_driver_side_file(path.toStdString(), rec); !d.ok)
+        set_status(d.message, std::nullopt);
     RedrawOverview();
     {
         const QSignalBlocker b1(optStereo_), b2(optDualLeft_), b3(optDualRight_);
@@ -940,7 +945,8 @@ bool ZentMain::loadSetupFile(const QString& path) {
 }
 
 bool ZentMain::saveSetupFile(const QString& path) {
-    const std::string error = files::save_setup_file(path.toStdString(), rec);
+    std::string error = files::save_setup_file(path.toStdString(), rec);
+    if (error.empty()) error = files::save_driver_side_file(path.toStdString(), rec);
     if (!error.empty()) {
         message(error);
         return false;
