@@ -44,6 +44,7 @@
 #include "ui/global_equalizer_form.h"
 #include "ui/preset_form.h"
 #include "ui/vector_state.h"
+#include "ui/prediction_form.h"
 #include "ui/total_graph_form.h"
 #include "ui/voicing_main_form.h"
 #include "ui/window_frame.h"
@@ -556,6 +557,11 @@ void ZentMain::buildMenus() {
     removeCal_ = set->addAction("Remove Calibration", this, &ZentMain::removeCalibration);
     removeCal_->setObjectName("RemoveCal");
     removeCal_->setEnabled(false);
+    auto* prediction = set->addAction("Acoustic prediction", this, [this] {
+        openEditor([this] { PredictionForm(rec, &micCal_, this).exec(); });
+        showOutputStage();
+    });
+    prediction->setObjectName("Prediction");
     QMenu* smoothing = set->addMenu("Measurement Smoothing");
     smoothing->setObjectName("MeasSmoothing");
     for (int fraction : files::kSmoothingFractions) {
