@@ -17,6 +17,11 @@ constexpr std::size_t kStatusPower = 1, kStatusVolumeLow = 2, kStatusVolumeHigh 
                       kStatusProduct = 23;
 constexpr std::int16_t kVolumeMax = 999;
 
+// An empty answer is the same as Cancel: the user gave no value.
+bool is_blank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 std::string connect_time() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -253,25 +258,22 @@ bool AmpController::Preset_load_eprom(std::uint8_t preset) {
 bool AmpController::PresetWrite() {
     const auto answer = prompter_.input("Enter Preset position to overwrite:", "Preset Programming",
                                         std::to_string(rec_.preset));
-    if (!answer || answer->empty()) return false;
-    const double value = round_half_even(leading_number(*answer));
-    // A negative position names no preset; refuse it before anything is sent.
-    if (value < 0) {
-        prompter_.message("Not a valid preset position");
+    if (!answer || is_blank(*answer)) {
+        status("Preset Write cancelled - nothing written");
+        return false;
+    }
+    // Only a position 1 to 7 is written; anything else (0, 9, -2, a word)
+    // names no preset and is refused before the amplifier is muted, since a
+    // preset once overwritten cannot be restored.
+    const auto number = parse_number(*answer);
+    const double value = number ? round_half_even(*number) : 0.0;
+    if (!number || value < 1 || value > 7) {
+        prompter_.message("Not a valid preset position - enter 1 to 7");
+        status("Preset Write refused - nothing written");
         return false;
     }
     MuteOn();
-    std::uint8_t preset = 0;
-    if (value > 7) {
-        prompter_.message("max. preset exceeded - number 7 is programmed");
-        preset = 7;
-    } else {
-        preset = static_cast<std::uint8_t>(value);
-    }
-    if (preset == 0) {
-        prompter_.message("first preset number 1 is programmed");
-        preset = 1;
-    }
+    const auto preset = static_cast<std::uint8_t>(value);
     rec_.preset = preset;
     const bool written = Preset_load_eprom(preset);
     PresetRecall(preset - 1);
@@ -428,6 +430,10 @@ void AmpController::IRcontrol() {
     for (const auto& c : kIrChoices) prompt += std::string(c.text) + "\n";
     prompt.pop_back();
     const auto answer = prompter_.input(prompt, "IR Functionality", "3");
+    if (!answer || is_blank(*answer)) {
+        status("IR control cancelled - nothing sent");
+        return;
+    }
     int choice = 3;
     if (const auto x = answer ? parse_number(*answer) : std::nullopt) {
         const double v = round_half_even(*x);
@@ -436,7 +442,7 @@ void AmpController::IRcontrol() {
             prompter_.message("Invalid choice, both enabled");
         else
             choice = static_cast<int>(v);
-    } else if (answer && !answer->empty()) {
+    } else {
         prompter_.message("Invalid choice, both enabled");
     }
     const auto& c = kIrChoices[choice];

@@ -1,5 +1,6 @@
 #include "model/startup.h"
 
+#include "dsp/coef_updates.h"
 #include "model/numbers.h"
 
 namespace zent {
@@ -8,6 +9,20 @@ namespace {
 constexpr const char* kComSettings = "ComSettings";
 constexpr const char* kSpeedTexts[] = {"9600", "57600", "115200"};
 }  // namespace
+
+std::uint8_t remembered_port_value(Settings& settings) {
+    return to_byte(leading_number(settings.ReadIniValue(kComSettings, "ComPort", "1"))).value_or(0);
+}
+
+std::uint8_t remembered_port(Settings& settings) {
+    const std::uint8_t n = remembered_port_value(settings);
+    return (n == 0 || n > 16) ? 1 : n;
+}
+
+std::uint8_t remembered_speed_code(Settings& settings) {
+    const double speed = leading_number(settings.ReadIniValue(kComSettings, "ComSpeed", "9600"));
+    return speed == 115200 ? kSpeed115200 : speed == 57600 ? kSpeed57600 : kSpeed9600;
+}
 
 void SelectComPort(ModuleValues& m, CommMenus& menus, Settings& settings, std::uint8_t n) {
     m.ComPort = (n == 0 || n > 16) ? 1 : n;
@@ -37,13 +52,11 @@ void run_startup(SetupRecord& rec, ModuleValues& m, CommMenus& menus, Settings& 
     rec.apply_flag_defaults();
 
     // A port number that is not a number, or does not fit a Byte, selects COM1.
-    const double port = leading_number(settings.ReadIniValue(kComSettings, "ComPort", "1"));
-    SelectComPort(m, menus, settings, to_byte(port).value_or(0));
+    SelectComPort(m, menus, settings, remembered_port_value(settings));
 
     m.DevAdr = settings.ReadIniValue(kComSettings, "DevAdr", "?");
 
-    const double speed = leading_number(settings.ReadIniValue(kComSettings, "ComSpeed", "9600"));
-    SelectComSpeed(m, menus, settings, speed == 115200 ? kSpeed115200 : speed == 57600 ? kSpeed57600 : kSpeed9600);
+    SelectComSpeed(m, menus, settings, remembered_speed_code(settings));
 
     for (std::uint8_t n = 1; n <= 16; ++n) menus.port_visible[n] = prober.ProbeComPort(n, m.ComSpeed);
 
@@ -56,6 +69,9 @@ void run_startup(SetupRecord& rec, ModuleValues& m, CommMenus& menus, Settings& 
 
     rec.apply_table_defaults();
     rec.apply_crossover_defaults();
+    // The tables hold what the parameters say from the start: the default
+    // crossovers are Linkwitz-Riley at 100 Hz, not full range.
+    dsp::design_tables_at(rec, rec.Fs);
 
     hooks.prepare_pictures();
     rec.main_link = true;

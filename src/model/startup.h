@@ -25,6 +25,12 @@ struct CommMenus {
     bool ir_enabled = false;              // "IR control"
 };
 
+// The port value and speed code the settings file holds, read as start-up
+// reads them; remembered_port() is the port start-up then selects (1 to 16).
+[[nodiscard]] std::uint8_t remembered_port_value(Settings& settings);
+[[nodiscard]] std::uint8_t remembered_port(Settings& settings);
+[[nodiscard]] std::uint8_t remembered_speed_code(Settings& settings);
+
 // Selects port n (0 or above 16 selects 1), ticks its entry, and writes the
 // value n that was passed in to "ComSettings"/"ComPort".
 void SelectComPort(ModuleValues& m, CommMenus& menus, Settings& settings, std::uint8_t n);

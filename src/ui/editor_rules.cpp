@@ -21,15 +21,30 @@ double clamp_value(const NumberField& field, double value) {
 }
 
 double commit_value(const NumberField& field, std::string_view text) {
-    const std::string_view used = text.empty() ? std::string_view(field.empty_text) : text;
+    std::string used(text.empty() ? std::string_view(field.empty_text) : text);
+    // "," is a decimal separator like "." ("4,5" is 4.5); a whole-number box
+    // never holds either.
+    std::replace(used.begin(), used.end(), ',', '.');
     return clamp_value(field, leading_number(used));
 }
 
 int slider_position(const NumberField& field, double value) {
+    if (field.log_slider) {
+        // The slider stands on the nearer whole hertz, halves to even.
+        const double whole = round_half_even(clamp_value(field, value));
+        const double share = std::log(whole / field.low) / std::log(field.high / field.low);
+        return static_cast<int>(std::lround(share * kLogSliderTravel));
+    }
     return static_cast<int>(round_half_even(clamp_value(field, value) * field.slider_scale));
 }
 
-double slider_value(const NumberField& field, int position) { return position / field.slider_scale; }
+double slider_value(const NumberField& field, int position) {
+    if (field.log_slider) {
+        const double share = std::clamp(position, 0, kLogSliderTravel) / double(kLogSliderTravel);
+        return clamp_value(field, std::round(field.low * std::pow(field.high / field.low, share)));
+    }
+    return position / field.slider_scale;
+}
 
 int frequency_small_step(double v) {
     if (!(v > 0)) return 1;

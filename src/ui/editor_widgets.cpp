@@ -8,8 +8,14 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QToolTip>
+#include <QValidator>
+
+#include <algorithm>
+#include <functional>
 
 #include "dsp/section.h"
+#include "ui/focus_wheel.h"
 
 namespace zent::ui {
 
@@ -29,9 +35,32 @@ EditorPrompts& defaultPrompts() {
     return prompts;
 }
 
+namespace {
+
+bool is_separator(QChar c) { return c == '.' || c == ','; }
+
+// Refuses any text with a decimal separator as a whole (the box keeps what it
+// had), so that a paste cannot join "80.5" into 805.
+class WholeNumberValidator : public QValidator {
+public:
+    WholeNumberValidator(std::function<void()> refused, QObject* parent)
+        : QValidator(parent), refused_(std::move(refused)) {}
+    State validate(QString& input, int&) const override {
+        if (std::none_of(input.begin(), input.end(), is_separator)) return Acceptable;
+        refused_();
+        return Invalid;
+    }
+
+private:
+    std::function<void()> refused_;
+};
+
+}  // namespace
+
 NumberBox::NumberBox(const NumberField& field, QWidget* parent) : QLineEdit(parent), field_(field) {
     setAlignment(Qt::AlignRight);
     setMaximumWidth(64);
+    if (!field_.allow_decimal) setValidator(new WholeNumberValidator([this] { refuseSeparator(); }, this));
     connect(this, &QLineEdit::returnPressed, this, &NumberBox::commit);
     // Pasted or dropped text goes through the same filter as typed keys.
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -53,19 +82,48 @@ QString NumberBox::filtered(const QString& text) const {
 
 void NumberBox::showValue(double value) { setText(QString::fromStdString(value_text(value))); }
 
+void NumberBox::refuseSeparator() {
+    if (!refused_) plainToolTip_ = toolTip();
+    refused_ = true;
+    setToolTip(kWholeNumbersOnly);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), kWholeNumbersOnly, this);
+}
+
+void NumberBox::clearRefusal() {
+    if (!refused_) return;
+    refused_ = false;
+    setToolTip(plainToolTip_);
+    QToolTip::hideText();
+}
+
 void NumberBox::keyPressEvent(QKeyEvent* event) {
     emit touched();
     const QString t = event->text();
     // Only printable characters are filtered; editing and navigation keys
     // (arrows, Delete, Home, shortcuts) behave as in any text box.
-    if (t.size() == 1 && t[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-        !key_allowed(field_, t[0].unicode())) {
-        event->accept();
-        return;
+    if (t.size() == 1 && t[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (!field_.allow_decimal && is_separator(t[0])) {
+            refuseSeparator();
+            event->accept();
+            return;
+        }
+        // The digits after a refused separator are its fractional part:
+        // they stay out too, so "80.5" leaves 80, not 805.
+        if (!key_allowed(field_, t[0].unicode()) || (refused_ && t[0].isDigit())) {
+            event->accept();
+            return;
+        }
     }
+    // Any other key that edits or moves ends the refusal.
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) clearRefusal();
     QLineEdit::keyPressEvent(event);
     // A box inside a dialog must not pass Enter on to a default button.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+}
+
+void NumberBox::focusInEvent(QFocusEvent* event) {
+    clearRefusal();
+    QLineEdit::focusInEvent(event);
 }
 
 void NumberBox::inputMethodEvent(QInputMethodEvent* event) {
@@ -80,6 +138,7 @@ void NumberBox::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void NumberBox::commit() {
+    clearRefusal();
     const double v = commit_value(field_, text().toStdString());
     showValue(v);
     emit committed(v);
@@ -87,12 +146,25 @@ void NumberBox::commit() {
 
 QSlider* makeSlider(const QString& objectName, int low, int high, int small_step, int large_step,
                     QWidget* parent) {
-    auto* s = new QSlider(Qt::Horizontal, parent);
+    auto* s = new FocusWheel<QSlider>(Qt::Horizontal, parent);
     s->setObjectName(objectName);
     s->setRange(low, high);
     s->setSingleStep(small_step);
     s->setPageStep(large_step);
     s->setMinimumWidth(90);
+    return s;
+}
+
+QSlider* makeFrequencySlider(const QString& objectName, const NumberField& field, QWidget* parent) {
+    QSlider* s = makeSlider(objectName, 0, kLogSliderTravel, kLogSliderTravel / 200, kLogSliderTravel / 10, parent);
+    QObject::connect(s, &QAbstractSlider::actionTriggered, s, [s, field](int action) {
+        if (action != QAbstractSlider::SliderSingleStepAdd && action != QAbstractSlider::SliderSingleStepSub) return;
+        // value() is still where the slider stood before the key.
+        const double from = slider_value(field, s->value());
+        const int step = frequency_small_step(from);
+        const double to = from + (action == QAbstractSlider::SliderSingleStepAdd ? step : -step);
+        s->setSliderPosition(slider_position(field, to));
+    });
     return s;
 }
 
@@ -103,7 +175,7 @@ SectionControls::SectionControls(int section, QWidget* parent)
     typeBox->setObjectName("Combo_Eq_Ch_" + n);
     typeBox->setToolTip("Select Filter Type");
 
-    freqSlider = makeSlider("HScroll_Ch_Fr_" + n, 20, 20000, 1, kFrequencyLargeStep, this);
+    freqSlider = makeFrequencySlider("HScroll_Ch_Fr_" + n, kFrequencyField, this);
     freqSlider->setToolTip("Filter Center Frequency (Hz)");
     freqText = new NumberBox(kFrequencyField, this);
     freqText->setObjectName("Txt_Ch_Fr_" + n);
@@ -170,8 +242,6 @@ SectionControls::SectionControls(int section, QWidget* parent)
 void SectionControls::showFrequency(double freq) {
     const QSignalBlocker block(freqSlider);
     freqSlider->setValue(slider_position(kFrequencyField, freq));
-    // The arrow step follows where the slider stands (whole hertz).
-    freqSlider->setSingleStep(frequency_small_step(freqSlider->value()));
     freqText->showValue(freq);
 }
 

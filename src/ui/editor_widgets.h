@@ -38,6 +38,12 @@ public:
 // dropped as they are typed (and from pasted text); Enter emits committed()
 // with the clamped value, and the box then shows that value. Every key,
 // committed or not, emits touched().
+//
+// A decimal separator ("." or ",") typed or pasted into a whole-number box
+// is refused visibly: the box keeps its text and its tool tip says why; the
+// digits typed right after it are its fractional part and stay out as well,
+// so "80.5" leaves 80, never 805. Enter, another editing key or focus ends
+// the refusal.
 class NumberBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -45,23 +51,37 @@ public:
     [[nodiscard]] const NumberField& field() const { return field_; }
     void showValue(double value);
 
+    static constexpr const char* kWholeNumbersOnly =
+        "Whole numbers only: a decimal separator (\".\" or \",\") is not accepted here";
+
 signals:
     void committed(double value);
     void touched();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void commit();
     [[nodiscard]] QString filtered(const QString& text) const;
+    void refuseSeparator();
+    void clearRefusal();
     NumberField field_;
+    bool refused_ = false;
+    QString plainToolTip_;  // the tool tip to restore after a refusal
 };
 
-// A horizontal slider that never steals the dialog's Enter key.
+// A horizontal slider that never steals the dialog's Enter key, and takes
+// the mouse wheel only while it has keyboard focus.
 [[nodiscard]] QSlider* makeSlider(const QString& objectName, int low, int high, int small_step, int large_step,
                                   QWidget* parent);
+
+// A slider for a field with a logarithmic scale (kLogSliderTravel positions).
+// The arrow keys still move the value by frequency_small_step() hertz from
+// where it stands; Page Up/Down move a tenth of the travel.
+[[nodiscard]] QSlider* makeFrequencySlider(const QString& objectName, const NumberField& field, QWidget* parent);
 
 // Type, frequency, gain and Q of one equalizer section, in one column under
 // the caption "Equalizer n". Object names carry the section index

@@ -27,9 +27,10 @@
 #include <unistd.h>
 
 #include "link/port_map.h"
-#include "model/numbers.h"
 #include "model/settings.h"
+#include "model/startup.h"
 #include "ui/main_window.h"
+#include "ui/simulator_arguments.h"
 
 namespace {
 
@@ -80,13 +81,6 @@ private:
     QProcess process_;
     QString link_;
 };
-
-// The port the previous run selected, as the start-up sequence will select it.
-std::uint8_t remembered_port(zent::Settings& settings) {
-    const double n = zent::leading_number(settings.ReadIniValue("ComSettings", "ComPort", "1"));
-    const auto port = zent::to_byte(n).value_or(0);
-    return (port == 0 || port > 16) ? 1 : port;
-}
 
 // SIGTERM, SIGINT and SIGHUP end the tool as "&Close" does, so that the
 // simulator and its folder are cleaned up. The handler only writes a byte;
@@ -159,13 +153,15 @@ int main(int argc, char** argv) {
     if (parser.isSet(simulator)) {
         sim = std::make_unique<Simulator>();
         const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("zentdsp-ampsim");
-        const QString error = sim->start(program, {"--product", parser.value(product)});
+        auto settings = std::make_shared<zent::Settings>(options.settings_path);
+        // The simulator paces its line at the speed start-up will select, so
+        // that a download takes as long as it would on the wire.
+        const QString error = sim->start(program, zent::ui::simulator_arguments(*settings, parser.value(product)));
         if (!error.isEmpty()) {
             QMessageBox::warning(nullptr, "Zent DSP", "The amplifier simulator did not start: " + error);
             sim.reset();
         } else {
-            auto settings = std::make_shared<zent::Settings>(options.settings_path);
-            const std::uint8_t port = remembered_port(*settings);
+            const std::uint8_t port = zent::remembered_port(*settings);
             const std::string link = sim->link().toStdString();
             options.resolver = [settings, port, link](std::uint8_t n) {
                 return n == port ? link : zent::link::port_device(*settings, n);

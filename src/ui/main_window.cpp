@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "dsp/coef_updates.h"
 #include "files/measurement.h"
 #include "files/setup_file.h"
 #include "files/setup_json.h"
@@ -40,6 +41,7 @@
 #include "ui/crossover_form.h"
 #include "ui/entry_box.h"
 #include "ui/equalizer_line_form.h"
+#include "ui/focus_wheel.h"
 #include "ui/equalizer_main_form.h"
 #include "ui/global_equalizer_form.h"
 #include "ui/preset_form.h"
@@ -76,7 +78,7 @@ QString localNumber(const std::string& text) {
 }
 
 QScrollBar* makeBar(const char* name, int low, int high, int large, QWidget* parent) {
-    auto* bar = new QScrollBar(Qt::Horizontal, parent);
+    auto* bar = new FocusWheel<QScrollBar>(Qt::Horizontal, parent);
     bar->setObjectName(name);
     bar->setRange(low, high);
     bar->setSingleStep(1);
@@ -107,7 +109,9 @@ QString outputName(Channel c, Side s) {
 ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)), settings_(options_.settings_path) {
     setObjectName("ZentMain");
-    setWindowTitle(options_.title_note.isEmpty() ? kAppTitle : QString("%1 - %2").arg(kAppTitle, options_.title_note));
+    // The desktop adds the application name after a title that does not end
+    // with it; a note therefore goes in front, so that the name shows once.
+    setWindowTitle(options_.title_note.isEmpty() ? kAppTitle : QString("%1 - %2").arg(options_.title_note, kAppTitle));
 
     link::SerialPort* port = options_.port;
     if (!port) {
@@ -333,10 +337,12 @@ QWidget* ZentMain::buildAmplifierBar() {
 
     connect(connect_, &QPushButton::clicked, this, [this] {
         runAmp([this] {
-            // The identified product sets the sample rate: new designs and
-            // the delays shown in ms and m follow it.
-            if (amp_->Connect()) {
-                rec.Fs = sample_rate_for_product(mod.ProductCode);
+            // The identified product (0 when unknown) sets the sample rate:
+            // every table is designed afresh at a new rate, and the pictures
+            // and the delays shown in ms and m follow it.
+            amp_->Connect();
+            if (dsp::redesign_for_product(rec, mod.ProductCode)) {
+                RedrawOverview();
                 for (OutputControls& o : outs_) showDelay(o);
             }
         });
@@ -586,8 +592,13 @@ void ZentMain::buildMenus() {
 void ZentMain::showPortMenus() {
     for (int n = 1; n <= 16; ++n) {
         QAction* a = portActions_[static_cast<std::size_t>(n)];
-        a->setChecked(menus.port_ticked[static_cast<std::size_t>(n)]);
-        a->setVisible(menus.port_visible[static_cast<std::size_t>(n)]);
+        const bool ticked = menus.port_ticked[static_cast<std::size_t>(n)];
+        const bool present = menus.port_visible[static_cast<std::size_t>(n)];
+        a->setChecked(ticked);
+        // The selected port stays in the menu when its device did not open at
+        // start-up, marked as missing, so that the menu agrees with the status bar.
+        a->setVisible(present || ticked);
+        a->setText(present ? QString("&COM%1").arg(n) : QString("&COM%1 (missing)").arg(n));
     }
     for (std::size_t c = 0; c < 3; ++c) speedActions_[c]->setChecked(menus.speed_ticked[c]);
     const std::string device = resolver_(mod.ComPort);
@@ -922,6 +933,8 @@ bool ZentMain::loadSetupFile(const QString& path) {
         message(r.message);
         return false;
     }
+    // A file made on another model is shown and sent at this amplifier's rate.
+    dsp::design_tables_at(rec, rec.Fs);
     // The driver measurements kept beside the set-up file; a damaged side
     // file leaves the design loaded without them.
     if (const files::LoadResult d = files::load_driver_side_file(path.toStdString(), rec); !d.ok)

@@ -26,13 +26,11 @@ namespace {
 
 // A slider with its number box, kept in step both ways; `store` receives
 // every edited value.
-void bindPair(QSlider* slider, NumberBox* box, bool frequency, const std::function<void(double)>& store) {
+void bindPair(QSlider* slider, NumberBox* box, const std::function<void(double)>& store) {
     const NumberField& field = box->field();
-    auto show = [slider, box, frequency, field](double v) {
+    auto show = [slider, box, field](double v) {
         const QSignalBlocker b(slider);
         slider->setValue(slider_position(field, v));
-        // The arrow step follows where the slider stands (whole hertz).
-        if (frequency) slider->setSingleStep(frequency_small_step(slider->value()));
         box->showValue(v);
     };
     QObject::connect(slider, &QSlider::valueChanged, box, [show, store, field](int pos) {
@@ -77,13 +75,13 @@ Voicingmainform::Voicingmainform(SetupRecord& rec, const ModuleValues& mod, QWid
     for (QWidget* w : std::initializer_list<QWidget*>{gainSlider, gainText}) w->setToolTip("Voicing Gain (dB)");
 
     const QString lowTip = "Low Corner Frequency (Hz) - keep around 100-1000 Hz";
-    auto* lowSlider = makeSlider("HScroll_Ch_Freqlow", 20, 20000, 1, kFrequencyLargeStep, box);
+    auto* lowSlider = makeFrequencySlider("HScroll_Ch_Freqlow", kVoicingLowField, box);
     auto* lowText = new NumberBox(kVoicingLowField, box);
     lowText->setObjectName("Txt_Ch_Freqlow");
     for (QWidget* w : std::initializer_list<QWidget*>{lowSlider, lowText}) w->setToolTip(lowTip);
 
     const QString highTip = "High Corner Frequency (Hz) - keep around 5-20 kHz";
-    auto* highSlider = makeSlider("HScroll_Ch_Freqhigh", 20, 20000, 1, kFrequencyLargeStep, box);
+    auto* highSlider = makeFrequencySlider("HScroll_Ch_Freqhigh", kVoicingHighField, box);
     auto* highText = new NumberBox(kVoicingHighField, box);
     highText->setObjectName("Txt_Ch_Freqhigh");
     for (QWidget* w : std::initializer_list<QWidget*>{highSlider, highText}) w->setToolTip(highTip);
@@ -106,13 +104,11 @@ Voicingmainform::Voicingmainform(SetupRecord& rec, const ModuleValues& mod, QWid
         const QSignalBlocker b(type);
         type->setCurrentIndex(static_cast<int>(std::clamp(std::lround(rec_.Eq_mainvoice_type_v[0]), 0L, 2L)));
     }
-    for (auto [slider, text, value, frequency] :
-         {std::tuple{gainSlider, gainText, rec_.Eq_mainvoice_gain_v[0], false},
-          std::tuple{lowSlider, lowText, rec_.Eq_mainvoice_freqlow_v[0], true},
-          std::tuple{highSlider, highText, rec_.Eq_mainvoice_freqhigh_v[0], true}}) {
+    for (auto [slider, text, value] : {std::tuple{gainSlider, gainText, rec_.Eq_mainvoice_gain_v[0]},
+                                       std::tuple{lowSlider, lowText, rec_.Eq_mainvoice_freqlow_v[0]},
+                                       std::tuple{highSlider, highText, rec_.Eq_mainvoice_freqhigh_v[0]}}) {
         const QSignalBlocker b(slider);
         slider->setValue(slider_position(text->field(), value));
-        if (frequency) slider->setSingleStep(frequency_small_step(slider->value()));
         text->showValue(value);
     }
 
@@ -121,15 +117,15 @@ Voicingmainform::Voicingmainform(SetupRecord& rec, const ModuleValues& mod, QWid
         rec_.Eq_mainvoice_type_v[0] = index;
         edited();
     });
-    bindPair(gainSlider, gainText, false, [this](double v) {
+    bindPair(gainSlider, gainText, [this](double v) {
         rec_.Eq_mainvoice_gain_v[0] = v;
         edited();
     });
-    bindPair(lowSlider, lowText, true, [this](double v) {
+    bindPair(lowSlider, lowText, [this](double v) {
         rec_.Eq_mainvoice_freqlow_v[0] = v;
         edited();
     });
-    bindPair(highSlider, highText, true, [this](double v) {
+    bindPair(highSlider, highText, [this](double v) {
         rec_.Eq_mainvoice_freqhigh_v[0] = v;
         edited();
     });

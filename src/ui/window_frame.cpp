@@ -1,12 +1,16 @@
 #include "ui/window_frame.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QVBoxLayout>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "model/numbers.h"
 
@@ -22,10 +26,11 @@ BarRange frame_bar_range(double bar_length) {
 
 FrameLayout frame_layout(const FrameInput& in) {
     FrameLayout out;
-    out.hbar_shown = in.container.left + in.container.width > in.inner_width;
-    out.vbar_shown = in.container.top + in.container.height > in.inner_height;
-
+    // The content goes back to where it was loaded, so the bars are decided
+    // from there: content scrolled out of view is still content.
     out.container = {in.saved_left, in.saved_top, in.container.width, in.container.height};
+    out.hbar_shown = out.container.left + out.container.width > in.inner_width;
+    out.vbar_shown = out.container.top + out.container.height > in.inner_height;
 
     out.vbar = {in.inner_width - in.vbar_width, 0, in.vbar_width, in.inner_height - in.vbar_width};
     out.hbar = {0, in.inner_height - in.hbar_height, in.inner_width - in.hbar_height, in.hbar_height};
@@ -122,6 +127,21 @@ QSize ScrollFrame::preferredWindowSize() const {
         want = want.boundedTo(avail);
     }
     return want;
+}
+
+void ScrollFrame::wheelEvent(QWheelEvent* event) {
+    const QPoint d = event->angleDelta();
+    const bool sideways = std::abs(d.x()) > std::abs(d.y()) || (event->modifiers() & Qt::ShiftModifier);
+    QScrollBar* bar = (sideways || vbar_->isHidden()) ? hbar_ : vbar_;
+    const int delta = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
+    if (bar->isHidden() || delta == 0) {
+        event->ignore();
+        return;
+    }
+    // One notch (120) moves as many small steps as the desktop scrolls lines.
+    const int steps = delta * QApplication::wheelScrollLines() / 120;
+    bar->setValue(bar->value() - steps * std::max(1, bar->singleStep()));
+    event->accept();
 }
 
 void ScrollFrame::resizeEvent(QResizeEvent* event) {

@@ -54,9 +54,9 @@ struct FrameLayout {
     bool operator==(const FrameLayout&) const = default;
 };
 
-// Layout after the window changed size. The bars are decided from where the
-// content is before it is put back, and the corner square beside a single
-// bar stays free, so a bar never runs into the other edge.
+// Layout after the window changed size. The content is put back where it
+// was loaded and the bars are decided from there; the corner square beside a
+// single bar stays free, so a bar never runs into the other edge.
 [[nodiscard]] FrameLayout frame_layout(const FrameInput& in);
 
 // The frame widget. It owns the bars and the filler; the content widget is
@@ -83,6 +83,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The wheel anywhere over the content (a control that does not take it
+    // passes it on) moves the vertical bar, or the horizontal one for a
+    // sideways wheel or when only that bar is shown.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     FrameLayout applyLayout();

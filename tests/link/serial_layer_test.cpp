@@ -334,27 +334,53 @@ TEST(Prompts, PresetPosition) {
     const struct {
         const char* answer;
         int preset;
-        std::vector<std::string> messages;
-    } cases[] = {
-        {"9", 7, {"max. preset exceeded - number 7 is programmed"}},
-        {"1e9", 7, {"max. preset exceeded - number 7 is programmed"}},
-        {"0", 1, {"first preset number 1 is programmed"}},
-        {"abc", 1, {"first preset number 1 is programmed"}},
-        {"3.5", 4, {}},
-        {"2.5", 2, {}},
-        {"6", 6, {}},
-    };
+    } cases[] = {{"1", 1}, {"3.5", 4}, {"2.5", 2}, {" 6 ", 6}, {"7", 7}};
     for (const auto& c : cases) {
         Rig r;
         r.port.answer = [](const Bytes& f) { return cooperative(f); };
         r.prompter.answers.push_back(c.answer);
         EXPECT_TRUE(r.amp.PresetWrite()) << c.answer;
         EXPECT_EQ(r.rec.preset, c.preset) << c.answer;
-        EXPECT_EQ(r.prompter.messages, c.messages) << c.answer;
+        EXPECT_TRUE(r.prompter.messages.empty()) << c.answer;
         ASSERT_GT(r.port.written.size(), 2u);
         EXPECT_EQ(r.port.written[0], (Bytes{6, 0, 0, 116, 1, 123}));  // muted first
         EXPECT_EQ(r.port.written[1][4], c.preset) << c.answer;
         EXPECT_EQ(r.port.written.back(), (Bytes{6, 0, 0, 116, 0, 122}));
+    }
+}
+
+// A preset once overwritten cannot be restored: an answer that names no
+// position 1 to 7 is refused, and Cancel or an empty answer is a cancel.
+TEST(Prompts, PresetAnswersThatWriteNothing) {
+    const std::string refused = "Not a valid preset position - enter 1 to 7";
+    const struct {
+        std::optional<std::string> answer;
+        std::string status;
+        bool message;
+    } cases[] = {
+        {std::nullopt, "Preset Write cancelled - nothing written", false},
+        {"", "Preset Write cancelled - nothing written", false},
+        {"  ", "Preset Write cancelled - nothing written", false},
+        {"9", "Preset Write refused - nothing written", true},
+        {"1e9", "Preset Write refused - nothing written", true},
+        {"0", "Preset Write refused - nothing written", true},
+        {"0.4", "Preset Write refused - nothing written", true},
+        {"-2", "Preset Write refused - nothing written", true},
+        {"abc", "Preset Write refused - nothing written", true},
+        {"3abc", "Preset Write refused - nothing written", true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.answer.value_or("(cancel)");
+        Rig r;
+        r.rec.preset = 4;
+        r.port.answer = [](const Bytes& f) { return cooperative(f); };
+        r.prompter.answers.push_back(c.answer);
+        EXPECT_FALSE(r.amp.PresetWrite()) << name;
+        EXPECT_TRUE(r.port.written.empty()) << name;
+        EXPECT_EQ(r.rec.preset, 4) << name;
+        EXPECT_EQ(r.status.last(), c.status) << name;
+        EXPECT_EQ(r.prompter.messages, c.message ? std::vector<std::string>{refused} : std::vector<std::string>{})
+            << name;
     }
 }
 
@@ -365,7 +391,7 @@ TEST(Prompts, InfraredChoice) {
         bool message;
     } cases[] = {
         {"0", 3, 1, false}, {"1", 1, 0, false}, {"2.5", 2, 0, false}, {"3", 3, 0, false}, {"7", 3, 0, true},
-        {"x", 3, 0, true},  {"-1", 3, 0, true}, {"", 3, 0, false},    {std::nullopt, 3, 0, false},
+        {"x", 3, 0, true},  {"-1", 3, 0, true},
     };
     for (const auto& c : cases) {
         Rig r;
@@ -378,6 +404,18 @@ TEST(Prompts, InfraredChoice) {
         EXPECT_EQ(r.port.written[0][5], c.p2) << name;
         EXPECT_EQ(r.prompter.messages.size(), c.message ? 1u : 0u) << name;
         EXPECT_EQ(r.status.last(), "IR settings changed");
+    }
+    // Cancel or an empty answer sends nothing and says so.
+    for (const std::optional<std::string>& answer : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                     std::optional<std::string>(" ")}) {
+        Rig r;
+        r.port.answer = [](const Bytes& f) { return cooperative(f); };
+        r.prompter.answers.push_back(answer);
+        r.amp.IRcontrol();
+        const std::string name = answer.value_or("(cancel)");
+        EXPECT_TRUE(r.port.written.empty()) << name;
+        EXPECT_TRUE(r.prompter.messages.empty()) << name;
+        EXPECT_EQ(r.status.last(), "IR control cancelled - nothing sent") << name;
     }
     Rig r;
     r.amp.IRcontrol();

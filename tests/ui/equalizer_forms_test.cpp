@@ -19,6 +19,7 @@
 #include "graphs/qt/picture_widget.h"
 #include "ui/editor_graph.h"
 #include "ui/global_equalizer_form.h"
+#include "ui/voicing_main_form.h"
 
 using namespace zent;
 using namespace zent::ui;
@@ -56,7 +57,10 @@ private slots:
         QTest::newRow("frequency letters dropped") << "Fr" << "1x2k0" << "120" << 120 << 120.0;
         QTest::newRow("gain below the bottom") << "G" << "-13" << "-12" << -120 << -12.0;
         QTest::newRow("gain fraction") << "G" << "2.25" << "2.25" << 22 << 2.25;
-        QTest::newRow("gain comma ends the number") << "G" << "1,5" << "1" << 10 << 1.0;
+        QTest::newRow("gain comma is a decimal separator") << "G" << "4,5" << "4.5" << 45 << 4.5;
+        QTest::newRow("Q comma is a decimal separator") << "Q" << "2,5" << "2.5" << 25 << 2.5;
+        QTest::newRow("frequency fraction refused") << "Fr" << "80.5" << "80" << 80 << 80.0;
+        QTest::newRow("frequency comma refused") << "Fr" << "1000,5" << "1000" << 1000 << 1000.0;
         QTest::newRow("gain empty") << "G" << "" << "0" << 0 << 0.0;
         QTest::newRow("Q below the bottom") << "Q" << "0.05" << "0.1" << 1 << 0.1;
         QTest::newRow("Q above the top") << "Q" << "12" << "10" << 100 << 10.0;
@@ -78,7 +82,9 @@ private slots:
         zent::test::typeAndEnter(box, typed);
 
         QCOMPARE(box->text(), shown);
-        QCOMPARE(child<QSlider>(form, "HScroll_Ch_" + kind + "_2")->value(), slider);
+        // Where the slider stands: hertz on the frequency slider's scale.
+        const int at = child<QSlider>(form, "HScroll_Ch_" + kind + "_2")->value();
+        QCOMPARE(kind == "Fr" ? int(slider_value(kFrequencyField, at)) : at, slider);
         const ParamArray& arr = kind == "Fr" ? rec.Eq_glob_freq_v : kind == "G" ? rec.Eq_glob_gain_v : rec.Eq_glob_Q_v;
         QCOMPARE(arr[2], stored);
         // The section is designed from the stored values.
@@ -117,58 +123,137 @@ private slots:
             box->clear();
             box->paste();
         }
-        QCOMPARE(freq->text(), QString("45"));
+        // A whole-number box refuses the pasted fraction as a whole.
+        QCOMPARE(freq->text(), QString());
+        QCOMPARE(freq->toolTip(), QString(NumberBox::kWholeNumbersOnly));
         QCOMPARE(gain->text(), QString("-4.5"));
         QTest::keyClick(gain, Qt::Key_Return);
         QCOMPARE(rec.Eq_glob_gain_v[0], -4.5);
+        QGuiApplication::clipboard()->setText("k250 Hz");
+        freq->paste();
+        QCOMPARE(freq->text(), QString("250"));
     }
 
+    // A decimal separator typed into a whole-number box is refused where the
+    // user can see it: the box keeps its text, its tool tip says why, and the
+    // digits after it do not join the number.
+    void wholeNumberBoxRefusesASeparatorVisibly_data() {
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("point") << ".";
+        QTest::newRow("comma") << ",";
+    }
+    void wholeNumberBoxRefusesASeparatorVisibly() {
+        QFETCH(QString, separator);
+        SetupRecord rec = designedRecord();
+        ModuleValues mod;
+        GlobalEqualizerform form(rec, mod);
+        auto* freq = child<QLineEdit>(form, "Txt_Ch_Fr_3");
+        const QString plainTip = freq->toolTip();
+        freq->selectAll();
+        QTest::keyClicks(freq, "80");
+        QTest::keyClicks(freq, separator);
+        QCOMPARE(freq->text(), QString("80"));
+        QCOMPARE(freq->toolTip(), QString(NumberBox::kWholeNumbersOnly));
+        QTest::keyClicks(freq, "5");
+        QCOMPARE(freq->text(), QString("80"));
+        QTest::keyClick(freq, Qt::Key_Return);
+        QCOMPARE(rec.Eq_glob_freq_v[3], 80.0);
+        QCOMPARE(freq->toolTip(), plainTip);
+        // A new number types as usual.
+        freq->selectAll();
+        QTest::keyClicks(freq, "125");
+        QCOMPARE(freq->text(), QString("125"));
+    }
+
+    // The arrow keys move the frequency by whole hertz as before, 1, 10 or
+    // 100 Hz by where it stands, whatever the slider's scale.
     void frequencySliderArrowStep_data() {
-        QTest::addColumn<int>("position");
-        QTest::addColumn<int>("step");
-        QTest::newRow("below 297 Hz") << 296 << 1;
-        QTest::newRow("297 Hz") << 297 << 10;
-        QTest::newRow("2964 Hz") << 2964 << 10;
-        QTest::newRow("2965 Hz") << 2965 << 100;
-        QTest::newRow("top") << 20000 << 100;
+        QTest::addColumn<int>("hertz");
+        QTest::addColumn<int>("up");
+        QTest::addColumn<int>("down");
+        QTest::newRow("below 297 Hz") << 296 << 297 << 295;
+        QTest::newRow("297 Hz") << 297 << 307 << 287;
+        QTest::newRow("2964 Hz") << 2964 << 2974 << 2954;
+        QTest::newRow("2965 Hz") << 2965 << 3065 << 2865;
+        QTest::newRow("top") << 20000 << 20000 << 19900;
+        QTest::newRow("bottom") << 20 << 21 << 20;
     }
     void frequencySliderArrowStep() {
-        QFETCH(int, position);
-        QFETCH(int, step);
+        QFETCH(int, hertz);
+        QFETCH(int, up);
+        QFETCH(int, down);
         SetupRecord rec = designedRecord();
         ModuleValues mod;
         Equalizermainform form(rec, mod);
         auto* slider = child<QSlider>(form, "HScroll_Ch_Fr_5");
-        slider->setValue(position);
-        QCOMPARE(slider->singleStep(), step);
-        QCOMPARE(rec.Eq_main_left_freq_v[5], double(position));
-        QCOMPARE(child<QLineEdit>(form, "Txt_Ch_Fr_5")->text(), QString::number(position));
+        slider->setValue(slider_position(kFrequencyField, hertz));
+        QCOMPARE(rec.Eq_main_left_freq_v[5], double(hertz));
+        QCOMPARE(child<QLineEdit>(form, "Txt_Ch_Fr_5")->text(), QString::number(hertz));
         QCOMPARE(form.currentSection(), 5);
-        // One arrow press moves by that step.
-        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(rec.Eq_main_left_freq_v[5], double(std::min(position + step, 20000)));
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(rec.Eq_main_left_freq_v[5], double(up));
+        QCOMPARE(child<QLineEdit>(form, "Txt_Ch_Fr_5")->text(), QString::number(up));
+        slider->setValue(slider_position(kFrequencyField, hertz));
+        QTest::keyClick(slider, Qt::Key_Left);
+        QCOMPARE(rec.Eq_main_left_freq_v[5], double(down));
     }
 
-    // A stored frequency between two whole hertz puts the slider on the
-    // nearer one; the arrow step is that of the slider's position.
+    // A stored frequency between two whole hertz steps from the nearer one.
     void arrowStepFollowsTheSliderPosition_data() {
         QTest::addColumn<double>("stored");
-        QTest::addColumn<int>("position");
-        QTest::addColumn<int>("step");
-        QTest::newRow("just above 296.45 Hz") << 296.48 << 296 << 1;
-        QTest::newRow("just below 2964.56 Hz") << 2964.52 << 2965 << 100;
+        QTest::addColumn<double>("up");
+        QTest::newRow("just above 296.45 Hz") << 296.48 << 297.0;
+        QTest::newRow("just below 2964.56 Hz") << 2964.52 << 3065.0;
     }
     void arrowStepFollowsTheSliderPosition() {
         QFETCH(double, stored);
-        QFETCH(int, position);
-        QFETCH(int, step);
+        QFETCH(double, up);
         SetupRecord rec = designedRecord();
         rec.Eq_glob_freq_v[1] = stored;
         ModuleValues mod;
         GlobalEqualizerform form(rec, mod);
         auto* slider = child<QSlider>(form, "HScroll_Ch_Fr_1");
-        QCOMPARE(slider->value(), position);
-        QCOMPARE(slider->singleStep(), step);
+        QCOMPARE(rec.Eq_glob_freq_v[1], stored);  // opening moves nothing
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(rec.Eq_glob_freq_v[1], up);
+    }
+
+    // Every frequency slider spends the same travel on each octave from
+    // 20 Hz to 20 kHz; every whole hertz has a position of its own.
+    void frequencySlidersAreLogarithmic_data() {
+        QTest::addColumn<QString>("slider");
+        QTest::newRow("equalizer") << "HScroll_Ch_Fr_1";
+        QTest::newRow("voicing low corner") << "HScroll_Ch_Freqlow";
+        QTest::newRow("voicing high corner") << "HScroll_Ch_Freqhigh";
+    }
+    void frequencySlidersAreLogarithmic() {
+        QFETCH(QString, slider);
+        SetupRecord rec = designedRecord();
+        ModuleValues mod;
+        std::unique_ptr<QDialog> form;
+        if (slider != "HScroll_Ch_Fr_1")
+            form = std::make_unique<Voicingmainform>(rec, mod);
+        else
+            form = std::make_unique<GlobalEqualizerform>(rec, mod);
+        auto* s = child<QSlider>(*form, slider);
+        auto* box = child<QLineEdit>(*form, QString(slider).replace("HScroll", "Txt"));
+        const auto shownAt = [&](double share) {
+            s->setValue(s->minimum() + static_cast<int>(std::lround(share * (s->maximum() - s->minimum()))));
+            return box->text().toInt();
+        };
+        QCOMPARE(shownAt(0), 20);
+        QCOMPARE(shownAt(1), 20000);
+        QCOMPARE(shownAt(0.5), 632);  // the geometric middle of 20 Hz and 20 kHz
+        QCOMPARE(shownAt(1.0 / 3), 200);
+        QCOMPARE(shownAt(2.0 / 3), 2000);
+        // Each octave takes the same travel.
+        const int octave = slider_position(kFrequencyField, 200) - slider_position(kFrequencyField, 100);
+        QVERIFY(std::abs(slider_position(kFrequencyField, 10000) - slider_position(kFrequencyField, 5000) - octave) <=
+                1);
+        for (int hz = 20; hz <= 20000; ++hz) {
+            if (slider_value(kFrequencyField, slider_position(kFrequencyField, hz)) != hz)
+                QFAIL(qPrintable(QString("%1 Hz has no position of its own").arg(hz)));
+        }
     }
 
     void gainAndQSlidersMapTenths() {
@@ -208,7 +293,7 @@ private slots:
         const SetupRecord afterEdit = rec;
         Equalizerlineform again(rec, mod);
         QCOMPARE(child<QLineEdit>(again, "Txt_Ch_Fr_3")->text(), QString("4321"));
-        QCOMPARE(child<QSlider>(again, "HScroll_Ch_Fr_3")->value(), 4321);
+        QCOMPARE(child<QSlider>(again, "HScroll_Ch_Fr_3")->value(), slider_position(kFrequencyField, 4321));
         QCOMPARE(child<QComboBox>(again, "Combo_Eq_Ch_3")->currentIndex(), 2);
         // Opening alone changes nothing in the record.
         QVERIFY(rec == afterEdit);
@@ -315,7 +400,7 @@ private slots:
         for (int i = 0; i < kMainDriverSections; ++i) {
             const QString n = QString::number(i);
             QCOMPARE(child<QLineEdit>(form, "Txt_Ch_Fr_" + n)->text(), QString::number(shownFreq[i]));
-            QCOMPARE(child<QSlider>(form, "HScroll_Ch_Fr_" + n)->value(), int(shownFreq[i]));
+            QCOMPARE(child<QSlider>(form, "HScroll_Ch_Fr_" + n)->value(), slider_position(kFrequencyField, shownFreq[i]));
         }
         if (copies && editRight) QCOMPARE(form.currentSection(), 0);
     }

@@ -8,7 +8,13 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <algorithm>
+
+#include "dsp/coef_updates.h"
+#include "files/setup_file.h"
+#include "link/hex.h"
 #include "link/serial_port.h"
+#include "link/writes.h"
 #include "model/settings.h"
 #include "support/temp_dir.h"
 #include "tests/ui/main_window_support.h"
@@ -18,7 +24,36 @@ using zent::test::AmpSim;
 using zent::test::TempDir;
 using zent::test::WindowUnderTest;
 
+Q_DECLARE_METATYPE(std::optional<std::string>)
+
 namespace {
+
+// The write frames of a DSP Update of `rec`, as hex lines.
+QStringList update_frames(const zent::SetupRecord& rec, const zent::ModuleValues& m) {
+    QStringList out;
+    for (const auto& w : zent::link::dsp_update_plan(rec, m))
+        out << QString::fromStdString(zent::link::hex_line(w.frame));
+    return out;
+}
+
+QStringList recorded_frames(const AmpSim& sim) {
+    QStringList out;
+    for (const auto& f : sim.recorded()) out << QString::fromStdString(f);
+    return out;
+}
+
+bool contains_run(const QStringList& recorded, const QStringList& run) {
+    return std::search(recorded.begin(), recorded.end(), run.begin(), run.end()) != recorded.end();
+}
+
+// The window's record with every table designed independently from its
+// parameters at `fs`: what the amplifier must be sent.
+zent::SetupRecord designed_at(zent::SetupRecord rec, double fs) {
+    zent::dsp::design_tables_at(rec, fs);
+    return rec;
+}
+
+const QString kEditedDsp = QStringLiteral(ZENT_EXAMPLES_DIR "/edited.dsp");
 
 // An amplifier that answers the status request with a product code the tool
 // does not know; the simulator only plays the known ones.
@@ -107,6 +142,7 @@ private slots:
         WindowUnderTest t(dir, sim.port());
         zent::ui::ComForm* com = t.window->comForm();
         QVERIFY(!com->isVisible());  // debug switch off
+        QVERIFY(!com->logBox()->isChecked());
         com->logBox()->click();
         t.button("Cmd_Get_Product")->click();
         QCOMPARE(com->txLine()->text(), QString("TX: 05 00 00 C8 CD "));
@@ -165,7 +201,13 @@ private slots:
         TempDir dir;
         UnknownProductPort port;
         WindowUnderTest t(dir, "/dev/unknown-amp", &port);
+        // As after an earlier Connect to a product at the other rate.
+        t.window->mod.ProductCode = 5;
+        zent::dsp::design_all(t.window->rec, 5);
         t.button("Cmd_Get_Product")->click();
+        // Product code 0 has the default rate, and every table follows it.
+        QCOMPARE(t.window->rec.Fs, zent::kFsDefault);
+        QVERIFY(t.window->rec == designed_at(t.window->rec, zent::kFsDefault));
         QCOMPARE(t.edit("Text_product")->text(), QString("Not known"));
         QCOMPARE(t.edit("Text_serstat")->text(), QString("OK"));
         QVERIFY(!t.window->connected());
@@ -224,6 +266,59 @@ private slots:
         QVERIFY(t.window->rec.main_left_pol);
     }
 
+    // Straight after start-up and Connect to a product at 97656 Hz, a DSP
+    // Update carries the crossover the window shows and every section
+    // designed at that rate, not the pass-through tables of start-up or
+    // tables designed at 103760 Hz.
+    void dspUpdateCarriesTheDesignAtTheProductsRate_data() {
+        QTest::addColumn<bool>("loadFile");
+        QTest::newRow("start-up design") << false;
+        QTest::newRow("file made at 103760 Hz") << true;
+    }
+
+    void dspUpdateCarriesTheDesignAtTheProductsRate() {
+        QFETCH(bool, loadFile);
+        AmpSim sim({"--product", "5"});
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        QVERIFY(t.window->rec == designed_at(t.window->rec, zent::kFsDefault));  // designed from start-up on
+        if (loadFile) QVERIFY(t.window->loadSetupFile(kEditedDsp));
+        const QStringList at_default_rate = update_frames(t.window->rec, t.window->mod);
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.window->mod.ProductCode, 5);
+        QCOMPARE(t.window->rec.Fs, zent::kFsSlow);
+        t.button("Serial_load")->click();
+        QVERIFY(t.statuses.contains("writing done"));
+        const QStringList expected = update_frames(designed_at(t.window->rec, zent::kFsSlow), t.window->mod);
+        const QStringList recorded = recorded_frames(sim);
+        QVERIFY(contains_run(recorded, expected));
+        QVERIFY(!contains_run(recorded, at_default_rate));
+        // The crossover of the window is not full range.
+        zent::SetupRecord pass = t.window->rec;
+        pass.apply_table_defaults();
+        QVERIFY(pass.Cross_main_v != t.window->rec.Cross_main_v);
+        QVERIFY(pass.Cross_line_v != t.window->rec.Cross_line_v);
+    }
+
+    // The same file loaded before or after Connect gives the same frames.
+    void aFileLoadedBeforeOrAfterConnectSendsTheSame() {
+        QStringList frames[2];
+        for (int after = 0; after < 2; ++after) {
+            AmpSim sim({"--product", "5"});
+            TempDir dir;
+            WindowUnderTest t(dir, sim.port());
+            if (!after) QVERIFY(t.window->loadSetupFile(kEditedDsp));
+            t.button("Cmd_Get_Product")->click();
+            if (after) QVERIFY(t.window->loadSetupFile(kEditedDsp));
+            QCOMPARE(t.window->rec.Fs, zent::kFsSlow);
+            t.button("Serial_load")->click();
+            QVERIFY(t.statuses.contains("writing done"));
+            frames[after] = update_frames(t.window->rec, t.window->mod);
+            QVERIFY(contains_run(recorded_frames(sim), frames[after]));
+        }
+        QCOMPARE(frames[0], frames[1]);
+    }
+
     void presetWriteProgramsThePreset() {
         AmpSim sim;
         TempDir dir;
@@ -238,6 +333,49 @@ private slots:
         QCOMPARE(t.statuses.last(), QString("Mute off"));
         QCOMPARE(t.window->rec.preset, 3);
         QVERIFY(!sim.state().slot("preset3", "delay", 1, 250).empty());
+    }
+
+    // Cancel, an empty answer, or a preset position that does not exist sends
+    // nothing to the amplifier and says so.
+    void promptsThatSendNothing_data() {
+        QTest::addColumn<bool>("preset");
+        QTest::addColumn<std::optional<std::string>>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("messages");
+        const QString presetCancel = "Preset Write cancelled - nothing written";
+        const QString irCancel = "IR control cancelled - nothing sent";
+        QTest::newRow("preset cancel") << true << std::optional<std::string>() << presetCancel << 0;
+        QTest::newRow("preset empty") << true << std::optional<std::string>("") << presetCancel << 0;
+        QTest::newRow("preset 9") << true << std::optional<std::string>("9") << "Preset Write refused - nothing written"
+                                  << 1;
+        QTest::newRow("preset 0") << true << std::optional<std::string>("0") << "Preset Write refused - nothing written"
+                                  << 1;
+        QTest::newRow("IR cancel") << false << std::optional<std::string>() << irCancel << 0;
+        QTest::newRow("IR empty") << false << std::optional<std::string>("") << irCancel << 0;
+    }
+
+    void promptsThatSendNothing() {
+        QFETCH(bool, preset);
+        QFETCH(std::optional<std::string>, answer);
+        QFETCH(QString, status);
+        QFETCH(int, messages);
+        AmpSim sim({"--product", "2"});  // the product with infrared inputs
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.button("Cmd_Get_Product")->click();
+        QVERIFY(t.window->connected());
+        const std::size_t before = sim.recorded().size();
+        t.prompter.answers.push_back(answer);
+        if (preset)
+            t.button("Preset_load")->click();
+        else
+            t.get<QAction>("IRcnt")->trigger();
+        QCOMPARE(t.edit("Text_serstat")->text(), status);
+        QCOMPARE(t.prompter.messages.size(), messages);
+        // A request after the prompt shows that nothing else reached the amplifier.
+        t.get<QAction>("VersChk")->trigger();
+        QCOMPARE(sim.recorded().size(), before + 1);
+        QCOMPARE(t.window->rec.preset, 1);
     }
 
     void downloadsAbortWhenTheAmplifierStopsAcknowledging_data() {

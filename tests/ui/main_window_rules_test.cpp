@@ -4,13 +4,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "dsp/coef_updates.h"
 #include "files/setup_file.h"
 #include "model/settings.h"
 #include "support/temp_dir.h"
@@ -21,6 +25,7 @@
 #include "ui/com_form.h"
 #include "ui/editor_graph.h"
 #include "ui/preset_form.h"
+#include "ui/simulator_arguments.h"
 #include "ui/total_graph_form.h"
 #include "ui/window_frame.h"
 
@@ -32,6 +37,19 @@ namespace {
 
 QString name(const char* prefix, const QString& output, const char* suffix = "") {
     return QString(prefix) + output + suffix;
+}
+
+// Shows the window, active, at half the size of its content, so that both
+// bars of its frame are needed; null when the window did not come up.
+zent::ui::ScrollFrame* showAtHalfSize(WindowUnderTest& t) {
+    t.window->show();
+    t.window->activateWindow();
+    if (!QTest::qWaitForWindowActive(t.window.get())) return nullptr;
+    zent::ui::ScrollFrame* f = t.window->frame();
+    const QSize content = f->content()->size();
+    t.window->resize(content.width() / 2, content.height() / 2);
+    QCoreApplication::sendPostedEvents();
+    return f;
 }
 
 }  // namespace
@@ -202,14 +220,73 @@ private slots:
         QVERIFY(number);
     }
 
+    void logToFileStartsUnticked() {
+        TempDir dir;
+        zent::test::write_file(dir.file("setup.ini"), "[AmpCom]\nDebug=42\n");
+        WindowUnderTest t(dir);
+        QVERIFY(!t.window->comForm()->logBox()->isChecked());
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(dir.file("Log.txt"))));
+    }
+
+    // The desktop adds the application's name after a title that does not
+    // end with it; the title must name the tool once either way.
+    void windowTitleNamesTheToolOnce_data() {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("with a note") << QString("simulated amplifier on COM1");
+    }
+    void windowTitleNamesTheToolOnce() {
+        QFETCH(QString, note);
+        const QString name = "Zent DSP";
+        const QString before = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(name);
+        TempDir dir;
+        zent::ui::MainWindowOptions o;
+        o.settings_path = dir.file("setup.ini");
+        o.log_path = dir.file("Log.txt");
+        o.title_note = note;
+        zent::ui::ZentMain window(o);
+        const QString title = window.windowTitle();
+        const QString shown = title.endsWith(name) ? title : title + " \u2014 " + name;
+        QGuiApplication::setApplicationDisplayName(before);
+        QCOMPARE(shown.count(name), 1);
+        if (!note.isEmpty()) QVERIFY(shown.contains(note));
+    }
+
+    void simulatorRunsAtTheSelectedSpeed_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("baud");
+        QTest::newRow("no settings") << QString() << "9600";
+        QTest::newRow("57600") << "[ComSettings]\nComSpeed=57600\n" << "57600";
+        QTest::newRow("115200") << "[ComSettings]\nComSpeed=115200\n" << "115200";
+        QTest::newRow("unknown speed") << "[ComSettings]\nComSpeed=4800\n" << "9600";
+    }
+    void simulatorRunsAtTheSelectedSpeed() {
+        QFETCH(QString, ini);
+        QFETCH(QString, baud);
+        TempDir dir;
+        if (!ini.isEmpty()) zent::test::write_file(dir.file("setup.ini"), ini.toStdString());
+        zent::Settings settings(dir.file("setup.ini"));
+        const QStringList args = zent::ui::simulator_arguments(settings, "5");
+        QCOMPARE(args, (QStringList{"--product", "5", "--baud", baud}));
+        // The window selects the same speed at start-up.
+        WindowUnderTest t(dir);
+        QCOMPARE(zent::baud_for_speed_code(t.window->mod.ComSpeed), baud.toInt());
+    }
+
     void menusPersistToTheSettingsFile() {
         TempDir dir;
         {
             WindowUnderTest t(dir);
-            // No port exists here: every entry is hidden, COM1 stays selected.
-            QVERIFY(!t.get<QAction>("COM1")->isVisible());
+            // No port exists here: COM1 stays selected and stays in the menu,
+            // marked as missing, as the status bar names it; the others are hidden.
+            QVERIFY(t.get<QAction>("COM1")->isVisible());
+            QCOMPARE(t.get<QAction>("COM1")->text(), QString("&COM1 (missing)"));
             QVERIFY(t.get<QAction>("COM1")->isChecked());
+            QVERIFY(!t.get<QAction>("COM5")->isVisible());
             t.get<QAction>("COM5")->trigger();
+            QVERIFY(t.get<QAction>("COM5")->isVisible());
+            QVERIFY(!t.get<QAction>("COM1")->isVisible());
             t.get<QAction>("Speed_57600")->trigger();
             t.prompter.answers.push_back("7");
             t.get<QAction>("Com_Adress")->trigger();
@@ -227,6 +304,8 @@ private slots:
 
         WindowUnderTest again(dir);
         QVERIFY(again.get<QAction>("COM5")->isChecked());
+        QVERIFY(again.get<QAction>("COM5")->isVisible());
+        QCOMPARE(again.get<QAction>("COM5")->text(), QString("&COM5 (missing)"));
         QVERIFY(again.get<QAction>("Speed_57600")->isChecked());
         QVERIFY(!again.get<QAction>("Speed_9600")->isChecked());
         QCOMPARE(again.window->mod.ComPort, 5);
@@ -245,7 +324,9 @@ private slots:
             a.check("Check_main_right_pol")->click();
             a.check("Check_Main_driver_link")->click();
             a.get<QRadioButton>("OptDualLeft")->click();
-            a.window->rec.Eq_glob_v.at(2, 3) = 0.5;  // a designed coefficient
+            a.window->rec.Eq_glob_type_v[2] = 1;  // a designed section
+            a.window->rec.Eq_glob_gain_v[2] = 4.5;
+            zent::dsp::design_all(a.window->rec, a.window->mod.ProductCode);
             QVERIFY(a.window->saveSetupFile(file));
             QVERIFY(a.prompter.messages.isEmpty());
             saved = zent::files::encode_setup_file(a.window->rec);
@@ -253,7 +334,18 @@ private slots:
         WindowUnderTest b(dir);
         QVERIFY(b.window->loadSetupFile(file));
         QVERIFY(b.prompter.messages.isEmpty());
+        // Tables designed at the rate in force load bit for bit.
         QCOMPARE(zent::files::encode_setup_file(b.window->rec), saved);
+        {
+            // A stored coefficient that is not its section's design is designed afresh.
+            zent::SetupRecord odd = b.window->rec;
+            odd.Eq_glob_v.at(2, 3) = 0.5;
+            const QString odd_file = QString::fromStdString(dir.file("odd.dsp"));
+            QVERIFY(zent::files::save_setup_file(odd_file.toStdString(), odd).empty());
+            WindowUnderTest c(dir);
+            QVERIFY(c.window->loadSetupFile(odd_file));
+            QCOMPARE(zent::files::encode_setup_file(c.window->rec), saved);
+        }
         QCOMPARE(b.edit("txt_main_left_gain")->text(), QString("3.5"));
         QCOMPARE(b.bar("HScroll_main_left_gain")->value(), 35);
         QCOMPARE(b.edit("txt_line_right_gain")->text(), QString("-7.2"));
@@ -347,13 +439,9 @@ private slots:
     void scrollFrameShowsAndHidesItsBars() {
         TempDir dir;
         WindowUnderTest t(dir);
-        t.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
-        zent::ui::ScrollFrame* f = t.window->frame();
+        zent::ui::ScrollFrame* f = showAtHalfSize(t);
+        QVERIFY(f);
         const QSize content = f->content()->size();
-
-        t.window->resize(content.width() / 2, content.height() / 2);
-        QCoreApplication::sendPostedEvents();
         QVERIFY(f->horizontalBar()->isVisible());
         QVERIFY(f->verticalBar()->isVisible());
         QVERIFY(f->filler()->isVisible());
@@ -366,6 +454,50 @@ private slots:
         QVERIFY(!f->verticalBar()->isVisible());
         QVERIFY(!f->filler()->isVisible());
         QCOMPARE(f->content()->pos(), QPoint(0, 0));
+    }
+
+    // The wheel over a gain, delay or volume bar scrolls the window unless
+    // that bar has keyboard focus; only then does it change the value.
+    void wheelChangesABarOnlyWithFocus_data() {
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("gain") << "HScroll_main_left_gain";
+        QTest::newRow("delay") << "HScroll_line_right_delay";
+        QTest::newRow("volume") << "HScroll_Vol";
+    }
+    void wheelChangesABarOnlyWithFocus() {
+        QFETCH(QString, bar);
+        TempDir dir;
+        WindowUnderTest t(dir);
+        zent::ui::ScrollFrame* f = showAtHalfSize(t);
+        QVERIFY(f);
+        QVERIFY(f->verticalBar()->isVisible());
+
+        QScrollBar* b = t.bar(qPrintable(bar));
+        b->setEnabled(true);  // the volume is off until Connect
+        const zent::SetupRecord before = t.window->rec;
+        const int value = b->value();
+        // One notch down, delivered as the application delivers one from the
+        // mouse: to the control under the pointer, then up through its
+        // parents until one accepts it (a sent event is not passed on).
+        const auto wheel = [&] {
+            for (QWidget* w = b; w; w = w->parentWidget()) {
+                const QPointF at = w->mapFromGlobal(b->mapToGlobal(QPointF(5, 5)));
+                QWheelEvent down(at, b->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                 Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(w, &down);
+                if (down.isAccepted()) return;
+            }
+        };
+        QVERIFY(!b->hasFocus());
+        wheel();
+        QCOMPARE(b->value(), value);
+        QVERIFY(t.window->rec == before);
+        QVERIFY(f->verticalBar()->value() > 0);  // the window scrolled instead
+
+        b->setFocus();
+        QVERIFY(b->hasFocus());
+        wheel();
+        QVERIFY(b->value() != value);
     }
 
     void buttonsAndPicturesOpenTheirWindowsAndRedrawAfterwards_data() {

@@ -14,6 +14,7 @@
 #include "graphs/qt/export.h"
 #include "graphs/qt/picture_widget.h"
 #include "ui/crossover_form.h"
+#include "ui/editor_rules.h"
 #include "ui/voicing_main_form.h"
 
 using namespace zent;
@@ -92,7 +93,8 @@ private slots:
         QTest::newRow("main empty") << "Txt_main_freq" << "" << 100;
         QTest::newRow("main above the top") << "Txt_main_freq" << "30000" << 20000;
         QTest::newRow("line 2500") << "Txt_line_freq" << "2500" << 2500;
-        QTest::newRow("line point dropped") << "Txt_line_freq" << "12.5" << 125;
+        QTest::newRow("line point refused") << "Txt_line_freq" << "125.5" << 125;
+        QTest::newRow("main comma refused") << "Txt_main_freq" << "2000,7" << 2000;
         QTest::newRow("line empty") << "Txt_line_freq" << "" << 100;
     }
     void crossoverFrequencyBox() {
@@ -191,7 +193,9 @@ private slots:
         auto* text = child<QLineEdit>(form, "Txt_Ch_" + box);
         zent::test::typeAndEnter(text, typed);
         QCOMPARE(text->text(), shown);
-        QCOMPARE(child<QSlider>(form, "HScroll_Ch_" + box)->value(), slider);
+        // Where the slider stands: hertz on a corner slider's scale.
+        const int at = child<QSlider>(form, "HScroll_Ch_" + box)->value();
+        QCOMPARE(box == "G" ? at : int(slider_value(kVoicingLowField, at)), slider);
         const ParamArray& arr = box == "G" ? rec.Eq_mainvoice_gain_v
                                 : box == "Freqlow" ? rec.Eq_mainvoice_freqlow_v
                                                    : rec.Eq_mainvoice_freqhigh_v;
@@ -208,10 +212,11 @@ private slots:
         rec.Eq_mainvoice_freqhigh_v[0] = 2964.52;
         ModuleValues mod;
         Voicingmainform form(rec, mod);
-        QCOMPARE(child<QSlider>(form, "HScroll_Ch_Freqlow")->value(), 296);
-        QCOMPARE(child<QSlider>(form, "HScroll_Ch_Freqlow")->singleStep(), 1);
-        QCOMPARE(child<QSlider>(form, "HScroll_Ch_Freqhigh")->value(), 2965);
-        QCOMPARE(child<QSlider>(form, "HScroll_Ch_Freqhigh")->singleStep(), 100);
+        // An arrow press steps from the nearer whole hertz by its step.
+        QTest::keyClick(child<QSlider>(form, "HScroll_Ch_Freqlow"), Qt::Key_Right);
+        QCOMPARE(rec.Eq_mainvoice_freqlow_v[0], 297.0);
+        QTest::keyClick(child<QSlider>(form, "HScroll_Ch_Freqhigh"), Qt::Key_Right);
+        QCOMPARE(rec.Eq_mainvoice_freqhigh_v[0], 3065.0);
     }
 
     void voicingSlidersAndType() {
@@ -219,11 +224,13 @@ private slots:
         ModuleValues mod;
         Voicingmainform form(rec, mod);
         auto* low = child<QSlider>(form, "HScroll_Ch_Freqlow");
-        low->setValue(2965);
-        QCOMPARE(low->singleStep(), 100);
+        low->setValue(slider_position(kVoicingLowField, 2965));
         QCOMPARE(rec.Eq_mainvoice_freqlow_v[0], 2965.0);
-        low->setValue(2964);
-        QCOMPARE(low->singleStep(), 10);
+        QTest::keyClick(low, Qt::Key_Left);
+        QCOMPARE(rec.Eq_mainvoice_freqlow_v[0], 2865.0);
+        low->setValue(slider_position(kVoicingLowField, 2964));
+        QTest::keyClick(low, Qt::Key_Left);
+        QCOMPARE(rec.Eq_mainvoice_freqlow_v[0], 2954.0);
         child<QComboBox>(form, "Combo_Eq_Ch")->setCurrentIndex(2);
         QCOMPARE(rec.Eq_mainvoice_type_v[0], 2.0);
         QCOMPARE(child<QLineEdit>(form, "Txt_Ch_Freqhigh")->toolTip(),

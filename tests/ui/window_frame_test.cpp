@@ -51,9 +51,13 @@ private slots:
         QTest::newRow("too narrow") << 700 << 700 << 0 << 0 << true << false;
         QTest::newRow("too low") << 900 << 500 << 0 << 0 << false << true;
         QTest::newRow("both") << 300 << 200 << 0 << 0 << true << true;
-        // The test uses where the content is before it is put back.
+        // The bars are decided from where the content is put back, not from
+        // where it was scrolled to.
         QTest::newRow("scrolled left, now fits") << 900 << 700 << -150 << 0 << false << false;
         QTest::newRow("scrolled up, still too low") << 900 << 500 << 0 << -50 << false << true;
+        QTest::newRow("scrolled fully right, widened a little") << 620 << 700 << -200 << 0 << true << false;
+        QTest::newRow("scrolled fully down, heightened a little") << 900 << 420 << 0 << -200 << false << true;
+        QTest::newRow("scrolled both ways, grown a little") << 620 << 420 << -200 << -200 << true << true;
     }
     void layoutRules() {
         QFETCH(int, innerW);
