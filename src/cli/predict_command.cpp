@@ -9,13 +9,15 @@
 #include "cli/cli_common.h"
 #include "dsp/prediction.h"
 #include "files/measurement.h"
+#include "graphs/graphs.h"
+#include "graphs/qt/export.h"
 
 namespace zent::cli {
 
 namespace {
 
 struct PredictArgs {
-    std::string path, main_path, line_path, side = "left";
+    std::string path, main_path, line_path, side = "left", out, view = "magnitude";
     bool align = false, json = false;
 };
 
@@ -49,6 +51,15 @@ void run(const PredictArgs& a) {
     const dsp::SidePrediction p = dsp::predict_side(rec, side, &main, &line);
     std::optional<dsp::AlignmentProposal> al;
     if (a.align) al = dsp::propose_alignment(rec, side, &main, &line);
+    if (!a.out.empty()) {
+        std::size_t v = 0;
+        while (a.view != graphs::kPredictionViewNames[v]) ++v;  // checked by the option
+        const auto picture = graphs::draw_prediction_graph(p, static_cast<graphs::PredictionView>(v), rec.total_bot,
+                                                           al ? &al->after : nullptr);
+        QString error;
+        if (!graphs::export_picture(picture, QString::fromStdString(a.out), &error))
+            throw Failure(a.out + ": " + error.toStdString());
+    }
 
     if (a.json) {
         nlohmann::json j;
@@ -89,6 +100,10 @@ void add_predict_command(CLI::App& app) {
     cmd->add_option("--side", a->side, "left or right")->check(CLI::IsMember({"left", "right"}))->capture_default_str();
     cmd->add_flag("--align", a->align, "Also propose the Line delay and polarity for the flattest sum");
     cmd->add_flag("--json", a->json, "Print JSON instead of text");
+    cmd->add_option("--out", a->out, "Also draw the prediction picture into FILE (.svg or .png)");
+    cmd->add_option("--view", a->view, "What --out draws: magnitude, phase or delay")
+        ->check(CLI::IsMember({"magnitude", "phase", "delay"}))
+        ->capture_default_str();
     cmd->callback([a] { run(*a); });
 }
 

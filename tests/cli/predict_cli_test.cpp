@@ -78,6 +78,17 @@ TEST(PredictCli, JsonAgreesWithTheCore) {
     EXPECT_FALSE(predict({}).out.find("align") != std::string::npos);
 }
 
+TEST(PredictCli, DrawsThePicture) {
+    test::TempDir dir;
+    for (const char* view : {"magnitude", "phase", "delay"}) {
+        const std::string out = dir.file(std::string(view) + ".svg");
+        const auto r = predict({"--align", "--out", out, "--view", view});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(test::read_file(out).find("<svg"), std::string::npos) << view;
+    }
+    EXPECT_EQ(predict({"--out", dir.file("x.svg"), "--view", "colour"}).status, 2);
+}
+
 TEST(PredictCli, RefusesBadInput) {
     test::TempDir dir;
     test::write_file(dir.file("falling.frd"), "* x\n100 1 0\n50 1 0\n");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/coef_updates.h"
+#include "graphs/picture_query.h"
 #include "model/output_stage.h"
 
 namespace zent {
@@ -22,31 +23,12 @@ constexpr double kPi = std::numbers::pi;
 // A design with every block of both chains in use, gains, delays and a
 // reversed Line on the left.
 SetupRecord busy_design() {
-    SetupRecord r = SetupRecord::defaults();
-    r.Cross_freq_main = 1800;
-    r.Cross_freq_line = 1500;
-    r.Cross_ord_main = 1;  // LR 4
-    r.Cross_ord_line = 2;  // LR 6
-    r.Eq_glob_type_v[0] = 1;
-    r.Eq_glob_freq_v[0] = 400;
-    r.Eq_glob_gain_v[0] = 4;
-    r.Eq_glob_Q_v[0] = 2;
-    r.Eq_main_left_type_v[1] = 3;
-    r.Eq_main_left_freq_v[1] = 6000;
-    r.Eq_main_left_gain_v[1] = -5;
-    r.Eq_main_left_Q_v[1] = 0.7;
-    r.Eq_line_left_type_v[0] = 1;
-    r.Eq_line_left_freq_v[0] = 900;
-    r.Eq_line_left_gain_v[0] = -6;
-    r.Eq_line_left_Q_v[0] = 4;
-    r.Eq_mainvoice_type_v[0] = 1;
-    r.Eq_mainvoice_gain_v[0] = 3;
+    SetupRecord r = test::edited_record();
     r.main_left_gain = -2.5;
     r.line_left_gain = 1.5;
     r.main_left_delay = 7;
     r.line_left_delay = 31;
     r.line_left_pol = true;
-    dsp::design_all(r, 0);
     return r;
 }
 
