@@ -25,6 +25,7 @@
 #include "model/module_values.h"
 #include "model/output_stage.h"
 #include "model/settings.h"
+#include "files/filter_interchange.h"
 #include "model/setup_record.h"
 #include "model/startup.h"
 
@@ -106,6 +107,9 @@ public:
     [[nodiscard]] const files::MeasurementPoints& calibration() const { return micCal_; }
     // Display smoothing of the overlay, 1/fraction octave (0 none).
     void setSmoothing(int fraction);
+    // "Import filters…" after its file dialog: reads the file, shows the
+    // report and changes the design only when the report is accepted.
+    bool importFilters(const QString& path, files::FilterFormat format);
 
     // The output stage as the record holds it: gains, delays, polarity,
     // mutes, links and mono input, into the controls.
@@ -192,6 +196,8 @@ private:
     void onLoad();
     void onSave();
     void onReadAtb();
+    void onImportFilters();
+    void onExportFilters();
     void onPresetLock();
     // Runs one amplifier operation; a second one is refused while it runs.
     void runAmp(const std::function<void()>& op);
