@@ -1,6 +1,8 @@
 #include "cli/cli_common.h"
 
 #include "dsp/coef_updates.h"
+#include "files/setup_json.h"
+
 #include "files/setup_file.h"
 
 namespace zent::cli {
@@ -10,6 +12,8 @@ SetupRecord load_design(const std::string& path) {
     const files::LoadResult r = files::load_setup_file(path, rec);
     // Most refusals name the file already; the fixed version message does not.
     if (!r.ok) throw Failure(r.message.find(path) != std::string::npos ? r.message : path + ": " + r.message);
+    // The driver measurements kept beside the file, if any.
+    if (const files::LoadResult d = files::load_driver_side_file(path, rec); !d.ok) throw Failure(d.message);
     return rec;
 }
 

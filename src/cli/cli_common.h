@@ -53,6 +53,7 @@ void add_file_commands(CLI::App& app);
 void add_filter_commands(CLI::App& app);
 void add_amp_commands(CLI::App& app);
 void add_plot_command(CLI::App& app);
+void add_predict_command(CLI::App& app);
 void add_autoeq_command(CLI::App& app);
 
 }  // namespace zent::cli

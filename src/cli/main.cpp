@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     zent::cli::add_filter_commands(app);
     zent::cli::add_amp_commands(app);
     zent::cli::add_plot_command(app);
+    zent::cli::add_predict_command(app);
     zent::cli::add_autoeq_command(app);
 
     try {

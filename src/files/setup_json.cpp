@@ -1,6 +1,9 @@
 #include "files/setup_json.h"
 
+#include "files/atomic_write.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <cmath>
 #include <set>
@@ -99,6 +102,22 @@ Json crossover_json(std::uint8_t ch, std::uint8_t type, std::uint8_t ord, std::i
         c["order_index"] = ord;
     c["frequency_Hz"] = freq;
     return c;
+}
+
+Json drivers_json(const std::array<DriverResponse, 4>& drivers) {
+    Json all = Json::object();
+    for (std::size_t k = 0; k < drivers.size(); ++k) {
+        const DriverResponse& d = drivers[k];
+        if (d.empty()) continue;
+        Json pts = Json::array();
+        for (std::size_t i = 0; i < d.freq.size(); ++i) {
+            Json p = Json::array({d.freq[i], d.level_dB[i]});
+            if (d.has_phase()) p.push_back(d.phase_deg[i]);
+            pts.push_back(std::move(p));
+        }
+        all[kDriverKeys[k]] = Json{{"file", d.file}, {"points", std::move(pts)}};
+    }
+    return all;
 }
 
 // ---- import ----------------------------------------------------------------
@@ -284,9 +303,45 @@ void read_crossover(const Json& j, const std::string& where, std::uint8_t& ch, s
     o.whole("frequency_Hz", static_cast<int>(kFreqMin), static_cast<int>(kFreqMax), freq);
 }
 
+// Driver measurements: per output key {"file": name, "points": [[Hz, dB(,
+// degrees)], ...]}, held to the rules of a measurement file.
+void read_drivers(const Json& j, std::array<DriverResponse, 4>& out) {
+    const Obj o(j, "driver_measurements", {kDriverKeys[0], kDriverKeys[1], kDriverKeys[2], kDriverKeys[3]});
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const Json* v = o.find(kDriverKeys[k]);
+        if (!v) continue;
+        const std::string where = std::string("driver_measurements.") + kDriverKeys[k];
+        const Obj one(*v, where, {"file", "points"});
+        DriverResponse d;
+        if (const Json* f = one.find("file")) {
+            if (!f->is_string()) throw Bad{one.place("file") + " must be a text."};
+            d.file = f->get<std::string>();
+        }
+        const Json* pts = one.find("points");
+        if (!pts || !pts->is_array() || pts->size() < 2)
+            throw Bad{one.place("points") + " must be a list of at least 2 points."};
+        const std::size_t columns = (*pts)[0].is_array() ? (*pts)[0].size() : 0;
+        for (std::size_t i = 0; i < pts->size(); ++i) {
+            const Json& p = (*pts)[i];
+            const std::string at = one.place("points") + " point " + std::to_string(i + 1);
+            if (!p.is_array() || (p.size() != 2 && p.size() != 3) || p.size() != columns)
+                throw Bad{at + " must be [Hz, dB] or [Hz, dB, degrees] like the first point."};
+            for (const Json& x : p)
+                if (!x.is_number() || !std::isfinite(x.get<double>())) throw Bad{at + " holds a value that is not a number."};
+            const double f = p[0].get<double>();
+            if (!(f > 0) || (!d.freq.empty() && !(f > d.freq.back())))
+                throw Bad{at + ": the frequency " + number_text(f) + " Hz does not rise above the point before."};
+            d.freq.push_back(f);
+            d.level_dB.push_back(p[1].get<double>());
+            if (columns == 3) d.phase_deg.push_back(p[2].get<double>());
+        }
+        out[k] = std::move(d);
+    }
+}
+
 void read_all(const Json& root, SetupRecord& r) {
     const Obj top(root, "the set-up", {"format", "outputs", "links", "mono_input", "crossovers", "global_eq", "main_eq",
-                                       "line_eq", "voicing"});
+                                       "line_eq", "voicing", "driver_measurements"});
     if (const Json* f = top.find("format"); f && !(f->is_string() && f->get<std::string>() == kJsonFormatName))
         throw Bad{std::string("\"format\" must be \"") + kJsonFormatName + "\"."};
 
@@ -322,6 +377,7 @@ void read_all(const Json& root, SetupRecord& r) {
             read_crossover(*l, "crossovers.line", r.Cross_char_line, r.Cross_type_line, r.Cross_ord_line,
                            r.Cross_freq_line);
     }
+    if (const Json* d = top.find("driver_measurements")) read_drivers(*d, r.Driver_meas);
     if (const Json* g = top.find("global_eq")) read_eq(*g, "global_eq", r, kGlobal);
     if (const Json* m = top.find("main_eq")) read_sides(*m, "main_eq", r, kMainLeft, kMainRight);
     if (const Json* l = top.find("line_eq")) read_sides(*l, "line_eq", r, kLineLeft, kLineRight);
@@ -363,7 +419,35 @@ std::string setup_to_json(const SetupRecord& r) {
                         {"gain_dB", r.Eq_mainvoice_gain_v[0]},
                         {"low_Hz", r.Eq_mainvoice_freqlow_v[0]},
                         {"high_Hz", r.Eq_mainvoice_freqhigh_v[0]}};
+    if (const Json d = drivers_json(r.Driver_meas); !d.empty()) j["driver_measurements"] = d;
     return j.dump(2) + "\n";
+}
+
+std::string drivers_to_json(const std::array<DriverResponse, 4>& drivers) {
+    Json j;
+    j["format"] = kDriverFormatName;
+    j["driver_measurements"] = drivers_json(drivers);
+    return j.dump(1) + "\n";
+}
+
+LoadResult drivers_from_json(std::string_view text, std::array<DriverResponse, 4>& drivers) {
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        return {false, std::string("not valid JSON: ") + e.what()};
+    }
+    std::array<DriverResponse, 4> copy{};
+    try {
+        const Obj top(root, "the driver measurements", {"format", "driver_measurements"});
+        if (const Json* f = top.find("format"); !f || !(f->is_string() && f->get<std::string>() == kDriverFormatName))
+            throw Bad{std::string("\"format\" must be \"") + kDriverFormatName + "\"."};
+        if (const Json* d = top.find("driver_measurements")) read_drivers(*d, copy);
+    } catch (const Bad& b) {
+        return {false, b.message};
+    }
+    drivers = std::move(copy);
+    return {true, {}};
 }
 
 LoadResult setup_from_json(std::string_view text, SetupRecord& rec) {
@@ -388,6 +472,36 @@ LoadResult setup_from_json(std::string_view text, SetupRecord& rec) {
     }
     rec = std::move(copy);
     return {true, {}};
+}
+
+std::string driver_side_path(const std::string& setup_path) {
+    const std::size_t slash = setup_path.find_last_of('/');
+    const std::size_t dot = setup_path.find_last_of('.');
+    const bool has_suffix = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (has_suffix ? setup_path.substr(0, dot) : setup_path) + ".drivers.json";
+}
+
+std::string save_driver_side_file(const std::string& setup_path, const SetupRecord& rec) {
+    const std::string side = driver_side_path(setup_path);
+    if (std::none_of(rec.Driver_meas.begin(), rec.Driver_meas.end(), [](const DriverResponse& d) { return !d.empty(); })) {
+        std::error_code ec;
+        std::filesystem::remove(side, ec);
+        return {};
+    }
+    return write_file_atomically(side, drivers_to_json(rec.Driver_meas));
+}
+
+LoadResult load_driver_side_file(const std::string& setup_path, SetupRecord& rec) {
+    const std::string side = driver_side_path(setup_path);
+    rec.Driver_meas = {};
+    std::error_code ec;
+    if (!std::filesystem::exists(side, ec)) return {true, {}};
+    constexpr std::size_t kMaxBytes = 256u << 20;
+    const FileBytes f = read_input_file(side, kMaxBytes);
+    if (!f.bytes) return {false, side + ": cannot be read: " + f.error + "."};
+    const LoadResult r = drivers_from_json(*f.bytes, rec.Driver_meas);
+    if (!r.ok) return {false, side + ": " + r.message};
+    return r;
 }
 
 }  // namespace zent::files

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dsp/response.h"
+#include "dsp/smoothing.h"
 #include "dsp/sweep.h"
 #include "model/numbers.h"
 
@@ -168,7 +169,8 @@ double map_y(const PlotFrame& frame, double level, int top, int bottom) {
 }
 
 Measurement measurement_of(const SetupRecord& rec) {
-    return Measurement{rec.Meas_Read, rec.Meas_count, &rec.Meas_Freq_P, &rec.Meas_Gain_P, rec.measrange};
+    return Measurement{rec.Meas_Read, rec.Meas_count, &rec.Meas_Freq_P, &rec.Meas_Gain_P, rec.measrange,
+                       rec.Meas_smoothing};
 }
 
 PictureSize eq_picture_size(EqWindow window) { return window == EqWindow::Global ? kGlobalEqSize : kDriverEqSize; }
@@ -207,22 +209,22 @@ Picture draw_eq_graph(EqWindow window, const CoefTable& table, int active_sectio
         plot.curve(sweep, dsp::cascade_levels(sweep, active), kGreen);
     }
 
-    // Measurement overlay: point 1, then every second point 2, 4, 6, ...
-    // Both curves start at the raw first point.
+    // Measurement overlay: every point, the last one included. Both curves
+    // start at the first point as measured.
     if (meas.read && meas.freq && meas.gain) {
         const int available = static_cast<int>(std::min(meas.freq->size(), meas.gain->size())) - 1;
         const int n = std::min(meas.count, available);
         if (n >= 1) {
-            const auto& freq = *meas.freq;
-            const auto& gain = *meas.gain;
-            std::vector<double> points;
-            for (int i = 2; i <= n; i += 2) points.push_back(freq[static_cast<std::size_t>(i)]);
-            const std::vector<double> totals = dsp::cascade_levels(dsp::Sweep(points, fs), all);
-            Pen measured{plot.x(freq[1]), plot.y(gain[1] + meas.offset)};
+            const auto first = meas.freq->begin() + 1;
+            const std::vector<double> freq(first, first + n);
+            const std::vector<double> gain = dsp::smooth_levels(
+                freq, std::vector<double>(meas.gain->begin() + 1, meas.gain->begin() + 1 + n), meas.smoothing);
+            const std::vector<double> totals = dsp::cascade_levels(dsp::Sweep(freq, fs), all);
+            Pen measured{plot.x(freq[0]), plot.y(gain[0] + meas.offset)};
             Pen corrected = measured;
-            for (std::size_t k = 0; k < points.size(); ++k) {
-                const double px = plot.x(points[k]);
-                const double l = gain[2 * k + 2] + meas.offset;
+            for (std::size_t k = 1; k < freq.size(); ++k) {
+                const double px = plot.x(freq[k]);
+                const double l = gain[k] + meas.offset;
                 plot.segment(measured, px, plot.y(l), kMeasColor);
                 plot.segment(corrected, px, plot.y(l + totals[k]), kMeasGlobalColor);
             }
@@ -267,6 +269,63 @@ Picture draw_total_graph(const SetupRecord& rec) {
         const std::vector<double> levels = dsp::channel_total_levels(rec, out, sweep);
         for (std::size_t i = 0; i < levels.size(); ++i) plot.dot(plot.x(sweep.freqs()[i]), plot.y(levels[i]), color);
     }
+    plot.frame();
+    return pic;
+}
+
+Picture draw_prediction_graph(const dsp::SidePrediction& p, PredictionView view, int bottom,
+                              const dsp::SidePrediction* proposal) {
+    Picture pic = blank(kTotalSize);
+    const bool phase = view == PredictionView::Phase;
+    const int top = phase ? 180 : view == PredictionView::GroupDelay ? 10 : kTotalTop;
+    const int low = phase ? -180 : view == PredictionView::GroupDelay ? -2 : bottom;
+    Plot plot(pic, editor_frame(pic.width, pic.height), top, low);
+    plot.vertical_grid();
+    plot.frequency_labels();
+    plot.frame();
+    switch (view) {
+        case PredictionView::Magnitude:
+            plot.level_grid(2, kFineGridColor, "", false);
+            plot.level_grid(6, kGridColor, "dB", true);
+            break;
+        case PredictionView::Phase: plot.level_grid(45, kGridColor, "deg", true); break;
+        case PredictionView::GroupDelay: plot.level_grid(1, kGridColor, "ms", true); break;
+    }
+    const auto values = [view](const dsp::SidePrediction& q, const std::vector<dsp::Complex>& h,
+                               const std::vector<double>& delay) {
+        switch (view) {
+            case PredictionView::Magnitude: return dsp::level_dB(h);
+            case PredictionView::Phase: return dsp::phase_deg(h);
+            case PredictionView::GroupDelay: return delay;
+        }
+        (void)q;
+        return delay;
+    };
+    const auto draw = [&](const dsp::SidePrediction& q, const std::vector<dsp::Complex>& h,
+                          const std::vector<double>& delay, Rgb c) {
+        const auto v = values(q, h, delay);
+        if (phase) {
+            for (std::size_t i = 0; i < q.freq.size(); ++i) plot.dot(plot.x(q.freq[i]), plot.y(v[i]), c);
+            return;
+        }
+        Pen pen{plot.x(q.freq.front()), plot.y(v.front())};
+        for (std::size_t i = 1; i < q.freq.size(); ++i) plot.segment(pen, plot.x(q.freq[i]), plot.y(v[i]), c);
+    };
+    if (!p.freq.empty()) {
+        draw(p, p.main, p.main_delay_ms, kGreen);
+        draw(p, p.line, p.line_delay_ms, kOrange);
+        draw(p, p.sum, p.sum_delay_ms, kRed);
+        if (proposal && !proposal->freq.empty()) draw(*proposal, proposal->sum, proposal->sum_delay_ms, kMeasGlobalColor);
+    }
+    const PlotFrame fr = editor_frame(pic.width, pic.height);
+    double note_y = fr.top + 60;
+    const auto note = [&](const std::string& t) {
+        pic.text(fr.left + 100, note_y, t, kWhite);
+        note_y += 240;
+    };
+    if (!p.main_measured && !p.line_measured) note(kPredictionHint);
+    if (p.main_minimum_phase) note("Main: minimum phase derived from the magnitude (the file has no phase)");
+    if (p.line_minimum_phase) note("Line: minimum phase derived from the magnitude (the file has no phase)");
     plot.frame();
     return pic;
 }

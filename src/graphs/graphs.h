@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/prediction.h"
 #include "graphs/picture.h"
 #include "model/arrays.h"
 #include "model/setup_record.h"
@@ -82,13 +83,15 @@ struct PlotFrame {
 // ---- Measurement overlay ---------------------------------------------------
 
 // The imported measurement as the equalizer graphs overlay it: points
-// 1..count of freq and gain (index 0 unused), shifted by offset dB.
+// 1..count of freq and gain (index 0 unused), shifted by offset dB and
+// smoothed for display over 1/smoothing octave (0: not smoothed).
 struct Measurement {
     bool read = false;
     int count = 0;
     const std::vector<double>* freq = nullptr;
     const std::vector<double>* gain = nullptr;
     int offset = 0;
+    int smoothing = 0;
 };
 
 // The record's measurement with its `measrange` offset.
@@ -120,6 +123,26 @@ enum class EqWindow { Global, LineDriver, MainDriver };
 // Pct_Total: Main totals as polylines, Line totals as one dot per sweep point;
 // top 12, bottom = rec.total_bot.
 [[nodiscard]] Picture draw_total_graph(const SetupRecord& rec);
+
+// ---- Acoustic prediction ---------------------------------------------------
+
+enum class PredictionView { Magnitude, Phase, GroupDelay };
+inline constexpr const char* kPredictionViewNames[] = {"magnitude", "phase", "delay"};
+
+// The "Acoustic prediction" picture of one side, in the total window's size
+// and style: the Main branch (green), the Line branch (orange) and their sum
+// (red); with a proposal, the proposed sum in yellow. Magnitude from 12 dB
+// down to `bottom`; phase from 180 to -180 degrees (dots, as it wraps); group
+// delay from 10 to -2 ms. A branch whose phase was derived from its
+// magnitude says so in the picture's top-left corner, and without any driver
+// measurement a line says what to import.
+[[nodiscard]] Picture draw_prediction_graph(const dsp::SidePrediction& p, PredictionView view, int bottom,
+                                            const dsp::SidePrediction* proposal = nullptr);
+
+// The line shown when neither driver of a side has a measurement.
+inline constexpr const char* kPredictionHint =
+    "No driver measurements: import the Main and Line driver responses (frequency, dB, phase) measured with the "
+    "filters flat.";
 
 struct LegendEntry {
     std::string label;

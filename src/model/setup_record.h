@@ -6,6 +6,7 @@
 // of it. Field names are the ones every part of the tool uses.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,23 @@ inline constexpr int kCrossFirst = 1;          // crossover rows 1..4
 inline constexpr int kCrossLast = 4;
 
 inline constexpr int kMaxMeasPoints = 1000;
+
+// A driver's measured response (taken with the amplifier's filters flat):
+// rising frequencies (Hz), levels (dB) and, when measured, phase (degrees).
+// Kept beside the design, never in the set-up file itself.
+struct DriverResponse {
+    std::vector<double> freq;
+    std::vector<double> level_dB;
+    std::vector<double> phase_deg;  // empty: no phase measured
+    std::string file;               // the name it was imported from
+
+    [[nodiscard]] bool has_phase() const { return !phase_deg.empty(); }
+    [[nodiscard]] bool empty() const { return freq.empty(); }
+    bool operator==(const DriverResponse&) const = default;
+};
+
+// Driver measurements in output order: Main left, Main right, Line left, Line right.
+inline constexpr const char* kDriverKeys[] = {"main_left", "main_right", "line_left", "line_right"};
 
 struct SetupRecord {
     // Output stage.
@@ -81,8 +99,12 @@ struct SetupRecord {
     // Held as numbers: the import has already checked and converted them.
     bool Meas_Read = false;
     std::int16_t Meas_count = 0;
+    std::uint8_t Meas_smoothing = 0;  // display smoothing, 1/n octave; 0 none
     std::vector<double> Meas_Freq_P = std::vector<double>(kMaxMeasPoints + 1, 0.0);
     std::vector<double> Meas_Gain_P = std::vector<double>(kMaxMeasPoints + 1, 0.0);
+
+    // One measurement per driver, in kDriverKeys order.
+    std::array<DriverResponse, 4> Driver_meas;
 
     // A record with every default applied, as after start-up.
     static SetupRecord defaults();

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@
 #include "dsp/coef_updates.h"
 #include "files/measurement.h"
 #include "files/setup_file.h"
+#include "files/setup_json.h"
 #include "graphs/graphs.h"
 #include "graphs/qt/picture_widget.h"
 #include "link/answers.h"
@@ -48,6 +50,7 @@
 #include "ui/global_equalizer_form.h"
 #include "ui/preset_form.h"
 #include "ui/vector_state.h"
+#include "ui/prediction_form.h"
 #include "ui/total_graph_form.h"
 #include "ui/voicing_main_form.h"
 #include "ui/window_frame.h"
@@ -61,7 +64,7 @@ using stage::Side;
 
 constexpr const char* kAppTitle = "Zent DSP";
 constexpr const char* kSetupFilter = "Zent DSP Files (*.dsp)";
-constexpr const char* kAtbFilter = "ATB Measurement Files (*.txt)";
+constexpr const char* kAtbFilter = "ATB Measurement Files (*.txt *.frd *.csv);;All Files (*)";
 constexpr const char* kPictureTip = "Click Picture to enlarge";
 constexpr std::chrono::milliseconds kStatusFlash{300};
 
@@ -580,6 +583,28 @@ void ZentMain::buildMenus() {
     slave->setObjectName("Slave");
     readAtb_ = set->addAction("Read ATB", this, &ZentMain::onReadAtb);
     readAtb_->setObjectName("ReadATB");
+    auto* cal = set->addAction("Microphone Calibration...", this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, "Microphone Calibration", QString(), kAtbFilter);
+        if (!path.isEmpty()) readCalibration(path);
+    });
+    cal->setObjectName("ReadCal");
+    removeCal_ = set->addAction("Remove Calibration", this, &ZentMain::removeCalibration);
+    removeCal_->setObjectName("RemoveCal");
+    removeCal_->setEnabled(false);
+    auto* prediction = set->addAction("Acoustic prediction", this, [this] {
+        openEditor([this] { PredictionForm(rec, &micCal_, this).exec(); });
+        showOutputStage();
+    });
+    prediction->setObjectName("Prediction");
+    QMenu* smoothing = set->addMenu("Measurement Smoothing");
+    smoothing->setObjectName("MeasSmoothing");
+    for (int fraction : files::kSmoothingFractions) {
+        QAction* a = smoothing->addAction(fraction == 0 ? QString("None") : QString("1/%1 octave").arg(fraction), this,
+                                          [this, fraction] { setSmoothing(fraction); });
+        a->setCheckable(true);
+        a->setChecked(fraction == rec.Meas_smoothing);
+        smoothingActions_.push_back(a);
+    }
     showAdr_ = set->addAction("Show Address", this, [this] { runAmp([this] { amp_->commands.ShowAddress(); }); });
     showAdr_->setObjectName("ShowAdr");
     setAdr_ = set->addAction("Set Address", this, [this] { runAmp([this] { amp_->commands.set_address(link::ask_new_address(*this, mod.DevAdr)); }); });
@@ -937,7 +962,8 @@ void ZentMain::updateAmpControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{volume_, volumeText_}) w->setEnabled(connected_);
     for (OutputControls& o : outs_) o.mute->setEnabled(connected_);
     for (QAction* a : {presLck_, showAdr_, setAdr_, versChk_}) a->setEnabled(on);
-    readAtb_->setEnabled(connected_);
+    // "Read ATB" reads a file and stays available without an amplifier.
+    readAtb_->setEnabled(true);
     irCnt_->setEnabled(on && menus.ir_enabled);
     msSl_->setEnabled(on);
     msSl_->menuAction()->setEnabled(on);
@@ -963,6 +989,10 @@ bool ZentMain::loadSetupFile(const QString& path) {
     }
     // A file made on another model is shown and sent at this amplifier's rate.
     dsp::design_tables_at(rec, rec.Fs);
+    // The driver measurements kept beside the set-up file; a damaged side
+    // file leaves the design loaded without them.
+    if (const files::LoadResult d = files::load_driver_side_file(path.toStdString(), rec); !d.ok)
+        set_status(d.message, std::nullopt);
     RedrawOverview();
     {
         const QSignalBlocker b1(optStereo_), b2(optDualLeft_), b3(optDualRight_);
@@ -988,7 +1018,8 @@ bool ZentMain::loadSetupFile(const QString& path) {
 }
 
 bool ZentMain::saveSetupFile(const QString& path) {
-    const std::string error = files::save_setup_file(path.toStdString(), rec);
+    std::string error = files::save_setup_file(path.toStdString(), rec);
+    if (error.empty()) error = files::save_driver_side_file(path.toStdString(), rec);
     if (!error.empty()) {
         message(error);
         return false;
@@ -997,7 +1028,44 @@ bool ZentMain::saveSetupFile(const QString& path) {
 }
 
 bool ZentMain::readMeasurement(const QString& path) {
-    return files::import_measurement_file(path.toStdString(), rec).ok;
+    const auto r = files::import_measurement_file(path.toStdString(), rec, micCal_.freq.empty() ? nullptr : &micCal_);
+    if (!r.ok) {
+        set_status(r.message, std::nullopt);
+        return false;
+    }
+    const std::vector<double> levels(rec.Meas_Gain_P.begin() + 1, rec.Meas_Gain_P.begin() + 1 + rec.Meas_count);
+    rec.measrange = static_cast<std::int16_t>(files::fitting_offset(levels));
+    set_status(QFileInfo(path).fileName().toStdString() + ": " + std::to_string(rec.Meas_count) + " points" +
+                   (micCal_.freq.empty() ? "" : ", calibrated"),
+               std::nullopt);
+    return true;
+}
+
+bool ZentMain::readCalibration(const QString& path) {
+    files::MeasurementParse p = files::read_measurement_file(path.toStdString());
+    if (!p.ok) {
+        set_status(p.message, std::nullopt);
+        return false;
+    }
+    micCal_ = std::move(p.points);
+    micCal_.phase.clear();
+    removeCal_->setEnabled(true);
+    set_status("Calibration " + QFileInfo(path).fileName().toStdString() + ": " + std::to_string(micCal_.size()) +
+                   " points",
+               std::nullopt);
+    return true;
+}
+
+void ZentMain::removeCalibration() {
+    micCal_ = {};
+    removeCal_->setEnabled(false);
+    set_status("Calibration removed", std::nullopt);
+}
+
+void ZentMain::setSmoothing(int fraction) {
+    rec.Meas_smoothing = static_cast<std::uint8_t>(fraction);
+    for (std::size_t i = 0; i < smoothingActions_.size(); ++i)
+        smoothingActions_[i]->setChecked(files::kSmoothingFractions[i] == fraction);
 }
 
 void ZentMain::onLoad() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "files/measurement.h"
 #include "link/amp_controller.h"
 #include "link/com_link.h"
 #include "link/interfaces.h"
@@ -101,7 +102,15 @@ public:
     // File operations behind the "&File" menu and "Read ATB", without dialogs.
     bool loadSetupFile(const QString& path);
     bool saveSetupFile(const QString& path);
+    // A successful import names the file and its points in the status field
+    // and fits the measurement offset to the curve; a refusal shows the reason.
     bool readMeasurement(const QString& path);
+    // The microphone calibration applied to every import until it is removed.
+    bool readCalibration(const QString& path);
+    void removeCalibration();
+    [[nodiscard]] const files::MeasurementPoints& calibration() const { return micCal_; }
+    // Display smoothing of the overlay, 1/fraction octave (0 none).
+    void setSmoothing(int fraction);
     // "Import filters…" after its file dialog: reads the file, shows the
     // report and changes the design only when the report is accepted.
     bool importFilters(const QString& path, files::FilterFormat format);
@@ -134,6 +143,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    files::MeasurementPoints micCal_;
+    std::vector<QAction*> smoothingActions_;
+    QAction* removeCal_ = nullptr;
+
     struct OutputControls {
         stage::Channel channel;
         stage::Side side;

@@ -5,6 +5,8 @@
 #include "files/measurement.h"
 #include "files/setup_file.h"
 #include "files/setup_json.h"
+#include "dsp/prediction.h"
+#include "dsp/coef_updates.h"
 #include "support/temp_dir.h"
 
 namespace zent {
@@ -54,6 +56,38 @@ TEST(Examples, MeasurementsImport) {
         EXPECT_TRUE(r.Meas_Read);
         EXPECT_GT(r.Meas_count, 20) << name;
         EXPECT_EQ(r.Meas_Freq_P[1], 20.0) << name;
+    }
+}
+
+// The two simulated driver files import with their phase, and aligning the
+// two-way example gives a sum within +-1 dB of its mean across the crossover
+// region (one octave either side of 1200 Hz).
+TEST(Examples, DriverFilesAlignWithinOneDecibel) {
+    const auto main = files::read_measurement_file(example("main-driver.frd"));
+    const auto line = files::read_measurement_file(example("line-driver.frd"));
+    ASSERT_TRUE(main.ok) << main.message;
+    ASSERT_TRUE(line.ok) << line.message;
+    EXPECT_TRUE(main.points.has_phase());
+    EXPECT_GT(line.points.size(), 500u);
+
+    SetupRecord rec = SetupRecord::defaults();
+    ASSERT_TRUE(files::load_setup_file(example("two-way.dsp"), rec).ok);
+    SetupRecord from_json = SetupRecord::defaults();
+    ASSERT_TRUE(files::setup_from_json(test::read_file(example("two-way.json")), from_json).ok);
+    dsp::design_all(from_json, 0);
+    EXPECT_EQ(files::setup_to_json(from_json), files::setup_to_json(rec));
+
+    const auto m = files::driver_measurement(main.points);
+    const auto l = files::driver_measurement(line.points);
+    for (const stage::Side side : {stage::Side::Left, stage::Side::Right}) {
+        const auto a = dsp::propose_alignment(rec, side, &m, &l);
+        EXPECT_EQ(a.centre_Hz, 1200.0);
+        EXPECT_GT(a.before_spread_dB, 2.0);
+        const auto levels = dsp::level_dB(a.after.sum);
+        for (std::size_t i = 0; i < a.after.freq.size(); ++i)
+            if (a.after.freq[i] >= 600 && a.after.freq[i] <= 2400) {
+                EXPECT_NEAR(levels[i], a.after_mean_dB, 1.0) << a.after.freq[i];
+            }
     }
 }
 

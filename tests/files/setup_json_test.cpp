@@ -4,6 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
 namespace zent {
 namespace {
 
@@ -182,6 +186,67 @@ TEST(SetupJson, RefusalsOfHostileTextAreOneShortPrintableLine) {
     // The one that is valid apart from its range must not be refused for its keys.
     SetupRecord r = SetupRecord::defaults();
     EXPECT_TRUE(files::setup_from_json(R"({"outputs": {"main_left": {"gain_dB": 1}, "main_right": {"gain_dB": 1}}})", r).ok);
+}
+
+}  // namespace
+}  // namespace zent
+
+namespace zent {
+namespace {
+
+// Driver measurements travel in the set-up JSON and in the side file next to
+// the .dsp; the .dsp itself does not change.
+TEST(DriverMeasurements, KeptInTheJsonAndTheSideFile) {
+    SetupRecord rec = SetupRecord::defaults();
+    const std::string plain = files::encode_setup_file(rec);
+    rec.Driver_meas[0] = DriverResponse{{20, 40, 80}, {80, 86, 90}, {10, -5, -30}, "horn.frd"};
+    rec.Driver_meas[3] = DriverResponse{{30, 60}, {88.5, 90}, {}, "woofer.txt"};
+    EXPECT_EQ(files::encode_setup_file(rec), plain);
+
+    SetupRecord back = SetupRecord::defaults();
+    ASSERT_TRUE(files::setup_from_json(files::setup_to_json(rec), back).ok);
+    EXPECT_EQ(back.Driver_meas, rec.Driver_meas);
+
+    test::TempDir dir;
+    const std::string dsp = dir.file("design.dsp");
+    ASSERT_EQ(files::save_setup_file(dsp, rec), "");
+    ASSERT_EQ(files::save_driver_side_file(dsp, rec), "");
+    EXPECT_EQ(files::driver_side_path(dsp), dir.file("design.drivers.json"));
+    EXPECT_EQ(test::read_file(dsp), plain);
+    SetupRecord loaded = SetupRecord::defaults();
+    loaded.Driver_meas[1].freq = {1, 2};  // replaced by what the side file holds
+    ASSERT_TRUE(files::load_setup_file(dsp, loaded).ok);
+    ASSERT_TRUE(files::load_driver_side_file(dsp, loaded).ok);
+    EXPECT_EQ(loaded.Driver_meas, rec.Driver_meas);
+
+    // Without measurements the side file goes, and loading clears them.
+    rec.Driver_meas = {};
+    ASSERT_EQ(files::save_driver_side_file(dsp, rec), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("design.drivers.json")));
+    ASSERT_TRUE(files::load_driver_side_file(dsp, loaded).ok);
+    EXPECT_TRUE(loaded.Driver_meas[0].empty());
+}
+
+TEST(DriverMeasurements, RefusedWithThePlace) {
+    struct Case {
+        const char* json;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"driver_measurements": {"main_left": {"points": [[20, 1]]}}})", "at least 2 points"},
+        {R"({"driver_measurements": {"main_left": {"points": [[20, 1], [10, 1]]}}})", "point 2: the frequency 10 Hz"},
+        {R"({"driver_measurements": {"main_left": {"points": [[20, 1, 0], [30, 1]]}}})", "point 2 must be"},
+        {R"({"driver_measurements": {"main_left": {"points": [[20, 1], [30, "x"]]}}})", "not a number"},
+        {R"({"driver_measurements": {"middle": {"points": []}}})", "unknown key \"middle\""},
+    };
+    for (const Case& c : cases) {
+        SetupRecord rec = SetupRecord::defaults();
+        const auto r = files::setup_from_json(c.json, rec);
+        EXPECT_FALSE(r.ok) << c.json;
+        EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+    }
+    std::array<DriverResponse, 4> d;
+    EXPECT_FALSE(files::drivers_from_json(R"({"format": "other"})", d).ok);
 }
 
 }  // namespace

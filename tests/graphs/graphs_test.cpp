@@ -210,10 +210,10 @@ TEST(EditorGraph, PictureSizesOfTheWindows) {
     }
 }
 
-// Point 1 starts both measurement curves; then only points 2, 4, 6, ... are
-// used. The corrected curve adds the window's total at each point, but its
-// first segment starts at the raw first point.
-TEST(EditorGraph, MeasurementOverlayUsesEverySecondPoint) {
+// Point 1 starts both measurement curves; every later point is drawn, the
+// last one included. The corrected curve adds the window's total at each
+// point, but its first segment starts at the raw first point.
+TEST(EditorGraph, MeasurementOverlayDrawsEveryPoint) {
     std::vector<double> freq{0, 100, 200, 400, 800, 1600, 3200};
     std::vector<double> gain{0, -50, -45, -40, -35, -30, -25};
     const CoefTable plus6 = flat_table(kGlobalSections, 2.0);  // +6.02 dB everywhere
@@ -226,7 +226,7 @@ TEST(EditorGraph, MeasurementOverlayUsesEverySecondPoint) {
         int count;
         std::vector<std::size_t> points;  // the chain of points drawn
     };
-    const Case cases[] = {{0, {}}, {1, {}}, {2, {1, 2}}, {3, {1, 2}}, {5, {1, 2, 4}}, {6, {1, 2, 4, 6}}};
+    const Case cases[] = {{0, {}}, {1, {}}, {2, {1, 2}}, {3, {1, 2, 3}}, {5, {1, 2, 3, 4, 5}}, {6, {1, 2, 3, 4, 5, 6}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         const Picture p = global_graph(plus6, 12, -18, Measurement{true, c.count, &freq, &gain, 40});
@@ -254,7 +254,23 @@ TEST(EditorGraph, MeasurementOverlayUsesEverySecondPoint) {
     // Without a measurement read, or with a count beyond the arrays, nothing
     // is drawn or only what the arrays hold.
     EXPECT_TRUE(lines_of(global_graph(plus6, 12, -18, Measurement{false, 6, &freq, &gain, 40}), kMeasColor).empty());
-    EXPECT_EQ(lines_of(global_graph(plus6, 12, -18, Measurement{true, 500, &freq, &gain, 40}), kMeasColor).size(), 3);
+    EXPECT_EQ(lines_of(global_graph(plus6, 12, -18, Measurement{true, 500, &freq, &gain, 40}), kMeasColor).size(), 5);
+
+    // Smoothing is drawn: a 1/3 octave band around 100 Hz with points an
+    // octave apart holds only the point itself, so it changes nothing here,
+    // while a notch between close points is filled in.
+    std::vector<double> dense_f{0}, dense_g{0};
+    for (int i = 0; i < 48; ++i) {
+        dense_f.push_back(1000 * std::pow(2.0, i / 48.0));
+        dense_g.push_back(i == 24 ? -80.0 : -40.0);
+    }
+    const auto lowest = [&](int smoothing) {
+        double y = 0;
+        const Measurement m{true, 48, &dense_f, &dense_g, 40, smoothing};
+        for (const auto& l : lines_of(global_graph(plus6, 12, -18, m), kMeasColor)) y = std::max({y, l.y1, l.y2});
+        return y;
+    };
+    EXPECT_GT(lowest(0), lowest(3) + 500);
 }
 
 TEST(CrossoverGraph, BranchesAndSum) {

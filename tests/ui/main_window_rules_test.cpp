@@ -408,6 +408,32 @@ private slots:
         QCOMPARE(t.window->rec.Meas_Freq_P[2], 1000.5);
         QVERIFY(!t.window->readMeasurement(QString::fromStdString(dir.file("missing.txt"))));
         QVERIFY(!t.window->rec.Meas_Read);
+
+        // Without an amplifier: "Read ATB" is on, the status names the file
+        // and its points, the offset centres the curve, the calibration is
+        // subtracted until it is removed, and a refusal names the line.
+        QVERIFY(!t.window->connected());
+        auto* readAtb = t.window->findChild<QAction*>("ReadATB");
+        QVERIFY(readAtb && readAtb->isEnabled());
+        const std::string frd = dir.file("woofer.frd");
+        zent::test::write_file(frd, "* driver\n20 60 0\n40 66 -10\n80 70 -20\n");
+        QVERIFY(t.window->readMeasurement(QString::fromStdString(frd)));
+        QCOMPARE(t.window->rec.Meas_count, 3);
+        QCOMPARE(t.window->rec.measrange, -66);
+        QCOMPARE(t.window->findChild<QLineEdit*>("Text_serstat")->text(), QString("woofer.frd: 3 points"));
+
+        const std::string cal = dir.file("mic.txt");
+        zent::test::write_file(cal, "Freq;dB\n10;1,5\n100000;1,5\n");
+        QVERIFY(t.window->readCalibration(QString::fromStdString(cal)));
+        QVERIFY(t.window->readMeasurement(QString::fromStdString(frd)));
+        QCOMPARE(t.window->rec.Meas_Gain_P[1], 58.5);
+        t.window->removeCalibration();
+        QVERIFY(t.window->readMeasurement(QString::fromStdString(frd)));
+        QCOMPARE(t.window->rec.Meas_Gain_P[1], 60.0);
+
+        zent::test::write_file(frd, "20 80\n10 80\n");
+        QVERIFY(!t.window->readMeasurement(QString::fromStdString(frd)));
+        QVERIFY(t.window->findChild<QLineEdit*>("Text_serstat")->text().contains("line 2"));
     }
 
     void scrollFrameShowsAndHidesItsBars() {
