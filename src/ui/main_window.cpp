@@ -40,6 +40,7 @@
 #include "link/qt/qt_serial_port.h"
 #include "model/numbers.h"
 #include "ui/about_dialog.h"
+#include "ui/check_view.h"
 #include "ui/com_form.h"
 #include "ui/crossover_form.h"
 #include "ui/entry_box.h"
@@ -342,6 +343,8 @@ QWidget* ZentMain::buildAmplifierBar() {
         b->setMinimumHeight(30);
         downloadCol->addWidget(b);
     }
+    checkView_ = new CheckView(box);
+    downloadCol->addWidget(checkView_);
     h->addLayout(downloadCol);
 
     connect(connect_, &QPushButton::clicked, this, [this] {
@@ -359,14 +362,22 @@ QWidget* ZentMain::buildAmplifierBar() {
     });
     connect(power_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->commands.Power(); }); });
     connect(muteButton_, &QPushButton::clicked, this, [this] { runAmp([this] { amp_->commands.Mute(); }); });
-    connect(dspUpdate_, &QPushButton::clicked, this, [this] { runDownload([this] { amp_->downloads.DSPUpdate(); }); });
-    connect(presetWrite_, &QPushButton::clicked, this, [this] { runDownload([this] {
-        const auto preset = link::ask_preset_position(*this, rec.preset);
-        if (preset.value)
-            amp_->downloads.PresetWrite(*preset.value);
-        else
-            link::show(*this, link::Result{preset.otherwise});
-    }); });
+    // A design the amplifier cannot play as shown (the check is red) is sent
+    // only when the user says so.
+    connect(dspUpdate_, &QPushButton::clicked, this, [this] {
+        if (!checkView_->confirmDownload("DSP Update")) return;
+        runDownload([this] { amp_->downloads.DSPUpdate(); });
+    });
+    connect(presetWrite_, &QPushButton::clicked, this, [this] {
+        if (!checkView_->confirmDownload("Preset Write")) return;
+        runDownload([this] {
+            const auto preset = link::ask_preset_position(*this, rec.preset);
+            if (preset.value)
+                amp_->downloads.PresetWrite(*preset.value);
+            else
+                link::show(*this, link::Result{preset.otherwise});
+        });
+    });
     connect(volume_, &QScrollBar::valueChanged, this, &ZentMain::onVolumeSlider);
     const auto mono = [this] {
         rec.mono_mode = optStereo_->isChecked()     ? MonoMode::Stereo
@@ -799,6 +810,7 @@ void ZentMain::RedrawOverview() {
     pctVoicing_->setPicture(std::move(pics.voicing));
     pctMainTotal_->setPicture(std::move(pics.main_total));
     pctLineTotal_->setPicture(std::move(pics.line_total));
+    checkView_->refresh(rec);
     for (OutputControls& o : outs_) {
         o.pol->setChecked(stage::pol_field(rec, o.channel, o.side));
         const double gain = stage::gain_field(rec, o.channel, o.side);

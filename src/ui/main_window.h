@@ -47,6 +47,7 @@ class PictureWidget;
 
 namespace zent::ui {
 
+class CheckView;
 class ComForm;
 class ScrollFrame;
 class EntryBox;
@@ -251,6 +252,7 @@ private:
     QPushButton* muteButton_ = nullptr;
     QPushButton* dspUpdate_ = nullptr;
     QPushButton* presetWrite_ = nullptr;
+    CheckView* checkView_ = nullptr;
     std::array<QPushButton*, 8> presets_{};
     QPushButton* driverEqRight_ = nullptr;
     QPushButton* lineDriverEqRight_ = nullptr;
