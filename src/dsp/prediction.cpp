@@ -8,6 +8,8 @@
 #include <numeric>
 #include <optional>
 
+#include "dsp/fixed_format.h"
+
 namespace zent::dsp {
 
 namespace {
@@ -235,7 +237,9 @@ double spread_dB(const std::vector<double>& levels) {
 
 }  // namespace
 
-const CoefTable& coefficient_table_for_prediction(const CoefTable& designed) { return designed; }
+CoefTable coefficient_table_for_prediction(const CoefTable& designed, int first, int last) {
+    return realised_table(designed, first, last);
+}
 
 std::vector<Complex> driver_response(const DriverMeasurement& m, const std::vector<double>& freq, double fs) {
     if (m.freq.empty()) return std::vector<Complex>(freq.size(), Complex(1.0));
@@ -248,14 +252,15 @@ std::vector<Complex> chain_response(const SetupRecord& rec, Output out, const st
     const auto blocks = output_chain(rec, out);
     const StageValues st = stage_of(rec, out);
     const double scale = output_stage ? std::pow(10.0, st.gain_dB / 20.0) * (st.inverted ? -1.0 : 1.0) : 1.0;
+    std::vector<CoefTable> tables;
+    for (const ChainBlock& b : blocks) tables.push_back(coefficient_table_for_prediction(*b.table, b.first, b.last));
     for (std::size_t i = 0; i < freq.size(); ++i) {
         const double w = 2 * kPi * freq[i] / rec.Fs;
         const Complex z1 = std::polar(1.0, -w), z2 = std::polar(1.0, -2 * w);
         Complex v(1.0);
-        for (const ChainBlock& b : blocks) {
-            const CoefTable& t = coefficient_table_for_prediction(*b.table);
-            for (int s = b.first; s <= b.last; ++s) v = mul(v, section_response(t.section(s), z1, z2));
-        }
+        for (std::size_t k = 0; k < blocks.size(); ++k)
+            for (int s = blocks[k].first; s <= blocks[k].last; ++s)
+                v = mul(v, section_response(tables[k].section(s), z1, z2));
         if (output_stage) v = mul(v, scale * std::polar(1.0, -w * st.delay));
         h[i] = v;
     }

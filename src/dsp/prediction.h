@@ -35,9 +35,10 @@ using DriverMeasurement = DriverResponse;
 [[nodiscard]] std::vector<Complex> chain_response(const SetupRecord& rec, Output out, const std::vector<double>& freq,
                                                   bool output_stage = true);
 
-// The table a prediction evaluates for a designed table: the one place that
-// decides between the designed and the realised coefficients.
-[[nodiscard]] const CoefTable& coefficient_table_for_prediction(const CoefTable& designed);
+// The table a prediction evaluates for rows first..last of a designed table:
+// the coefficients as the amplifier realises them, so the prediction is of
+// what it will play.
+[[nodiscard]] CoefTable coefficient_table_for_prediction(const CoefTable& designed, int first, int last);
 
 struct SidePrediction {
     std::vector<double> freq;  // the sweep

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/coef_updates.h"
+#include "dsp/fixed_format.h"
 #include "graphs/picture_query.h"
 #include "model/output_stage.h"
 
@@ -40,7 +41,8 @@ std::vector<double> impulse_response(const SetupRecord& rec, dsp::Output out, st
     x[0] = 1.0;
     for (const dsp::ChainBlock& b : dsp::output_chain(rec, out))
         for (int s = b.first; s <= b.last; ++s) {
-            const CoefSet& c = b.table->section(s);
+            // The coefficients the amplifier runs: rounded to its format.
+            const CoefSet c = dsp::realise(b.table->section(s)).set;
             double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
             for (double& v : x) {
                 const double y = c[kB0] * v + c[kB1] * x1 + c[kB2] * x2 - c[kA1] * y1 - c[kA2] * y2;
@@ -91,6 +93,12 @@ TEST(Prediction, FlatDriversGiveTheElectricalSumOfTheChains) {
     EXPECT_TRUE(measured.main_measured);
 
     constexpr std::size_t kLength = 1u << 14;
+    // The branch level equals the channel total of the realised tables.
+    SetupRecord realised = rec;
+    for (CoefTable* t : {&realised.Cross_main_v, &realised.Cross_line_v, &realised.Eq_glob_v, &realised.Eq_main_left_v,
+                         &realised.Eq_main_right_v, &realised.Eq_line_left_v, &realised.Eq_line_right_v,
+                         &realised.Eq_mainvoice_v})
+        *t = dsp::realised_table(*t, t->row_lower, t->row_lower + t->row_count - 1);
     const auto hm = impulse_response(rec, dsp::Output::MainLeft, kLength);
     const auto hl = impulse_response(rec, dsp::Output::LineLeft, kLength);
     for (std::size_t i = 20; i < measured.freq.size(); i += 23) {
@@ -103,7 +111,7 @@ TEST(Prediction, FlatDriversGiveTheElectricalSumOfTheChains) {
         EXPECT_LT(std::abs(none.sum[i] - measured.sum[i]), 1e-12);
         // The branch level is the channel total of the pictures plus the gain.
         EXPECT_NEAR(dsp::level_dB({measured.main[i]})[0],
-                    dsp::channel_total_dB(rec, dsp::Output::MainLeft, f) + rec.main_left_gain, 1e-6);
+                    dsp::channel_total_dB(realised, dsp::Output::MainLeft, f) + rec.main_left_gain, 1e-6);
     }
 }
 
