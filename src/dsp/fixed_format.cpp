@@ -38,4 +38,11 @@ CoefTable realised_table(const CoefTable& table, int first, int last) {
     return out;
 }
 
+SetupRecord with_realised_tables(SetupRecord rec) {
+    for (CoefTable* t : {&rec.Cross_main_v, &rec.Cross_line_v, &rec.Eq_glob_v, &rec.Eq_main_left_v, &rec.Eq_main_right_v,
+                         &rec.Eq_line_left_v, &rec.Eq_line_right_v, &rec.Eq_mainvoice_v})
+        *t = realised_table(*t, t->row_lower, t->row_lower + t->row_count - 1);
+    return rec;
+}
+
 }  // namespace zent::dsp

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "model/arrays.h"
+#include "model/setup_record.h"
 
 namespace zent::dsp {
 
@@ -31,5 +32,9 @@ struct RealisedSet {
 // Every used row of a table realised (rows the table does not hold are
 // pass-through sections, as the graphs take them).
 [[nodiscard]] CoefTable realised_table(const CoefTable& table, int first, int last);
+
+// The record with every coefficient table realised: its responses are what
+// the amplifier plays.
+[[nodiscard]] SetupRecord with_realised_tables(SetupRecord rec);
 
 }  // namespace zent::dsp

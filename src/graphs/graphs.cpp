@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "dsp/fixed_format.h"
 #include "dsp/response.h"
 #include "dsp/smoothing.h"
 #include "dsp/sweep.h"
@@ -55,6 +56,9 @@ public:
         pen = {x, y};
     }
     void dot(double x, double y, Rgb c) { pic_.dot(fr_.left + x, fr_.top + y, c); }
+    void line(double x1, double y1, double x2, double y2, Rgb c) {
+        pic_.line(fr_.left + x1, fr_.top + y1, fr_.left + x2, fr_.top + y2, c);
+    }
 
     // One polyline over the sweep through the given levels.
     void curve(const dsp::Sweep& sweep, const std::vector<double>& levels, Rgb c) {
@@ -257,17 +261,50 @@ Picture draw_crossover_graph(const CoefTable& main_table, const CoefTable& line_
     return pic;
 }
 
-Picture draw_total_graph(const SetupRecord& rec) {
+Picture draw_total_graph(const SetupRecord& rec, TotalOptions options) {
     Picture pic = blank(kTotalSize);
     Plot plot(pic, editor_frame(pic.width, pic.height), kTotalTop, rec.total_bot);
     plot.editor_axes();
     const dsp::Sweep& sweep = dsp::Sweep::standard(rec.Fs);
     using dsp::Output;
-    for (auto [out, color] : {std::pair{Output::MainLeft, kRed}, std::pair{Output::MainRight, kGreen}})
-        plot.curve(sweep, dsp::channel_total_levels(rec, out, sweep), color);
+    struct Played {
+        double gain;
+        bool muted;
+    };
+    const auto played = [&rec](Output out) {
+        switch (out) {
+            case Output::MainLeft: return Played{rec.main_left_gain, rec.mute_main_left};
+            case Output::MainRight: return Played{rec.main_right_gain, rec.mute_main_right};
+            case Output::LineLeft: return Played{rec.line_left_gain, rec.mute_line_left};
+            case Output::LineRight: return Played{rec.line_right_gain, rec.mute_line_right};
+        }
+        return Played{0.0, false};
+    };
+    const SetupRecord realised = options.realised ? dsp::with_realised_tables(rec) : SetupRecord{};
+    const auto levels_of = [&](const SetupRecord& r, Output out) {
+        std::vector<double> levels = dsp::channel_total_levels(r, out, sweep);
+        if (options.as_played)
+            for (double& l : levels) l += played(out).gain;
+        return levels;
+    };
+    const auto shown = [&](Output out) { return !options.as_played || !played(out).muted; };
+    const auto& f = sweep.freqs();
+    for (auto [out, color] : {std::pair{Output::MainLeft, kRed}, std::pair{Output::MainRight, kGreen}}) {
+        if (!shown(out)) continue;
+        plot.curve(sweep, levels_of(rec, out), color);
+        if (!options.realised) continue;
+        // Dashed: every other segment of the polyline.
+        const std::vector<double> levels = levels_of(realised, out);
+        for (std::size_t i = 1; i < levels.size(); i += 2)
+            plot.line(plot.x(f[i - 1]), plot.y(levels[i - 1]), plot.x(f[i]), plot.y(levels[i]), color);
+    }
     for (auto [out, color] : {std::pair{Output::LineLeft, kRed}, std::pair{Output::LineRight, kGreen}}) {
-        const std::vector<double> levels = dsp::channel_total_levels(rec, out, sweep);
-        for (std::size_t i = 0; i < levels.size(); ++i) plot.dot(plot.x(sweep.freqs()[i]), plot.y(levels[i]), color);
+        if (!shown(out)) continue;
+        const std::vector<double> levels = levels_of(rec, out);
+        for (std::size_t i = 0; i < levels.size(); ++i) plot.dot(plot.x(f[i]), plot.y(levels[i]), color);
+        if (!options.realised) continue;
+        const std::vector<double> real = levels_of(realised, out);
+        for (std::size_t i = 1; i < real.size(); i += 2) plot.dot(plot.x(f[i]), plot.y(real[i]), color);
     }
     plot.frame();
     return pic;

@@ -122,7 +122,16 @@ enum class EqWindow { Global, LineDriver, MainDriver };
 
 // Pct_Total: Main totals as polylines, Line totals as one dot per sweep point;
 // top 12, bottom = rec.total_bot.
-[[nodiscard]] Picture draw_total_graph(const SetupRecord& rec);
+// What the total window can add to the totals of the design.
+struct TotalOptions {
+    // Also the totals of the realised coefficients (what the amplifier
+    // plays), in the same colours: Main dashed, Line as every other dot.
+    bool realised = false;
+    // Each output with its gain; a muted output is not drawn. Polarity leaves
+    // a level as it is.
+    bool as_played = false;
+};
+[[nodiscard]] Picture draw_total_graph(const SetupRecord& rec, TotalOptions options = {});
 
 // ---- Acoustic prediction ---------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "ui/total_graph_form.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,7 +56,15 @@ Totalgraphform::Totalgraphform(SetupRecord& rec, const ModuleValues& mod, QWidge
     setup.yrange_low = -66;
     setup.yrange_high = -6;
     setup.bottom = &rec_.total_bot;
-    graph_ = new GraphPanel(setup, [this](int, int) { return graphs::draw_total_graph(rec_); }, content);
+    graph_ = new GraphPanel(
+        setup,
+        [this](int, int) {
+            graphs::TotalOptions o;
+            o.realised = realised_ && realised_->isChecked();
+            o.as_played = asPlayed_ && asPlayed_->isChecked();
+            return graphs::draw_total_graph(rec_, o);
+        },
+        content);
     h->addWidget(graph_);
 
     auto* legend = new QGroupBox("Graph legend", content);
@@ -67,6 +76,21 @@ Totalgraphform::Totalgraphform(SetupRecord& rec, const ModuleValues& mod, QWidge
         lg->addWidget(new LegendSample(e.color, e.dotted, legend), row, 1);
         ++row;
     }
+    // What the amplifier plays: the realised coefficients (dashed), and the
+    // outputs with their gains and mutes. The design's totals stay the default.
+    auto* views = new QGroupBox("Show", content);
+    auto* vl = new QVBoxLayout(views);
+    realised_ = new QCheckBox("Realised (dashed)", views);
+    realised_->setObjectName("Check_Realised");
+    realised_->setToolTip("Also the totals of the coefficients as the amplifier rounds them");
+    asPlayed_ = new QCheckBox("As played", views);
+    asPlayed_->setObjectName("Check_AsPlayed");
+    asPlayed_->setToolTip("Each output with its gain; muted outputs are not drawn");
+    for (QCheckBox* c : {realised_, asPlayed_}) {
+        vl->addWidget(c);
+        connect(c, &QCheckBox::toggled, this, [this] { graph_->redraw(); });
+    }
+    graph_->addSideWidget(views);
     auto* close = new QPushButton("Close", content);
     close->setObjectName("Cmd_Close");
     close->setAutoDefault(false);

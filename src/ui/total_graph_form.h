@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QCheckBox;
+
 #include "model/module_values.h"
 #include "model/setup_record.h"
 
@@ -22,6 +24,8 @@ public:
 
 private:
     SetupRecord& rec_;
+    QCheckBox* realised_ = nullptr;
+    QCheckBox* asPlayed_ = nullptr;
     GraphPanel* graph_ = nullptr;
     ScrollFrame* frame_ = nullptr;
 };

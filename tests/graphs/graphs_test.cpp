@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "dsp/coef_updates.h"
 #include "dsp/response.h"
 #include "dsp/section.h"
 #include "graphs/graphs.h"
@@ -310,6 +311,47 @@ TEST(TotalGraph, MainTotalsAsLinesLineTotalsAsDots) {
     rec.total_bot = -36;
     const Picture deeper = draw_total_graph(rec);
     EXPECT_EQ(dots_of(deeper, kRed).front().y, 200 + 9000 * 12.0 / 48);
+}
+
+TEST(TotalGraph, AsPlayedAddsTheGainsAndLeavesOutMutedOutputs) {
+    SetupRecord rec = SetupRecord::defaults();
+    rec.line_left_gain = -6;
+    rec.mute_main_right = true;
+    const Picture design = draw_total_graph(rec);
+    TotalOptions played;
+    played.as_played = true;
+    const Picture p = draw_total_graph(rec, played);
+    // 6 dB lower on a 30 dB axis of 9000 twips.
+    const auto before = dots_of(design, kRed), after = dots_of(p, kRed);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.front().y - before.front().y, 9000 * 6.0 / 30);
+    EXPECT_EQ(lines_of(design, kGreen).size(), kSweepPoints);
+    EXPECT_TRUE(lines_of(p, kGreen).empty()) << "Main Right is muted";
+    EXPECT_EQ(dots_of(p, kGreen).size(), kSweepPoints) << "Line Right plays";
+}
+
+TEST(TotalGraph, RealisedTotalsAreDrawnBesideTheDesign) {
+    // A Butterworth order 4 highpass at 20 Hz at the slow rate: the realised
+    // curve leaves the designed one in the bass.
+    SetupRecord rec = SetupRecord::defaults();
+    rec.Fs = kFsSlow;
+    rec.Cross_char_main = 1;
+    rec.Cross_ord_main = 3;
+    rec.Cross_type_main = 1;
+    rec.Cross_freq_main = 20;
+    dsp::update_main_coefs(rec);
+    TotalOptions realised;
+    realised.realised = true;
+    const Picture p = draw_total_graph(rec, realised);
+    const auto lines = lines_of(p, kRed);
+    ASSERT_EQ(lines.size(), kSweepPoints + kSweepPoints / 2);
+    // At 20 Hz (sweep point 35) the dash lies below the designed curve:
+    // segment k of the design ends at point k, dash d ends at point 2d + 1.
+    const auto& designed = lines[35];
+    const auto& dash = lines[kSweepPoints + 17];
+    EXPECT_EQ(dash.x2, designed.x2);
+    EXPECT_GT(dash.y2, designed.y2);
+    EXPECT_EQ(dots_of(p, kRed).size(), kSweepPoints + kSweepPoints / 2);
 }
 
 TEST(TotalGraph, LegendOfTheTotalWindow) {
