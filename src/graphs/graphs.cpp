@@ -60,6 +60,13 @@ public:
         pic_.line(fr_.left + x1, fr_.top + y1, fr_.left + x2, fr_.top + y2, c);
     }
 
+    // Every other segment of a polyline through the levels: the dashed
+    // curve of the realised coefficients beside the designed one.
+    void dashed(const dsp::Sweep& sweep, const std::vector<double>& levels, Rgb c) {
+        const auto& f = sweep.freqs();
+        for (std::size_t i = 1; i < levels.size(); i += 2) line(x(f[i - 1]), y(levels[i - 1]), x(f[i]), y(levels[i]), c);
+    }
+
     // One polyline over the sweep through the given levels.
     void curve(const dsp::Sweep& sweep, const std::vector<double>& levels, Rgb c) {
         Pen pen;
@@ -188,18 +195,27 @@ int eq_section_count(EqWindow window) {
     return kGlobalSections;
 }
 
-Picture draw_voicing_graph(const CoefTable& voicing, int top, int bottom, double fs) {
+namespace {
+std::vector<CoefSet> realised_rows(std::vector<CoefSet> rows) {
+    for (CoefSet& c : rows) c = dsp::realise(c).set;
+    return rows;
+}
+}  // namespace
+
+Picture draw_voicing_graph(const CoefTable& voicing, int top, int bottom, double fs, bool realised) {
     Picture pic = blank(kVoicingSize);
     Plot plot(pic, editor_frame(pic.width, pic.height), top, bottom);
     plot.editor_axes();
     const dsp::Sweep& sweep = dsp::Sweep::standard(fs);
-    plot.curve(sweep, dsp::cascade_levels(sweep, rows_of(voicing, 0, kVoicingSections - 1)), kGreen);
+    const auto rows = rows_of(voicing, 0, kVoicingSections - 1);
+    plot.curve(sweep, dsp::cascade_levels(sweep, rows), kGreen);
+    if (realised) plot.dashed(sweep, dsp::cascade_levels(sweep, realised_rows(rows)), kGreen);
     plot.frame();
     return pic;
 }
 
 Picture draw_eq_graph(EqWindow window, const CoefTable& table, int active_section, int top, int bottom, double fs,
-                      const Measurement& meas) {
+                      const Measurement& meas, bool realised) {
     Picture pic = blank(eq_picture_size(window));
     Plot plot(pic, editor_frame(pic.width, pic.height), top, bottom);
     plot.editor_axes();
@@ -208,6 +224,7 @@ Picture draw_eq_graph(EqWindow window, const CoefTable& table, int active_sectio
     const auto all = rows_of(table, 0, count - 1);
     const dsp::Sweep& sweep = dsp::Sweep::standard(fs);
     plot.curve(sweep, dsp::cascade_levels(sweep, all), kRed);
+    if (realised) plot.dashed(sweep, dsp::cascade_levels(sweep, realised_rows(all)), kRed);
     if (active_section >= 0 && active_section < count) {
         const auto active = std::span(all).subspan(static_cast<std::size_t>(active_section), 1);
         plot.curve(sweep, dsp::cascade_levels(sweep, active), kGreen);
@@ -239,7 +256,7 @@ Picture draw_eq_graph(EqWindow window, const CoefTable& table, int active_sectio
 }
 
 Picture draw_crossover_graph(const CoefTable& main_table, const CoefTable& line_table, bool invert, int top,
-                             int bottom, double fs) {
+                             int bottom, double fs, bool realised) {
     Picture pic = blank(kCrossoverSize);
     Plot plot(pic, editor_frame(pic.width, pic.height), top, bottom);
     plot.editor_axes();
@@ -256,6 +273,13 @@ Picture draw_crossover_graph(const CoefTable& main_table, const CoefTable& line_
         plot.segment(main_pen, x, plot.y(main_resp.level_dB[i]), kGreen);
         plot.segment(line_pen, x, plot.y(line_resp.level_dB[i]), kOrange);
         plot.segment(sum_pen, x, plot.y(sum[i]), kRed);
+    }
+    if (realised) {
+        const dsp::CascadeResponse rm = dsp::cascade_response(sweep, realised_rows(main_rows));
+        const dsp::CascadeResponse rl = dsp::cascade_response(sweep, realised_rows(line_rows));
+        plot.dashed(sweep, rm.level_dB, kGreen);
+        plot.dashed(sweep, rl.level_dB, kOrange);
+        plot.dashed(sweep, dsp::sum_levels(rm, rl, invert), kRed);
     }
     plot.frame();
     return pic;
@@ -293,10 +317,7 @@ Picture draw_total_graph(const SetupRecord& rec, TotalOptions options) {
         if (!shown(out)) continue;
         plot.curve(sweep, levels_of(rec, out), color);
         if (!options.realised) continue;
-        // Dashed: every other segment of the polyline.
-        const std::vector<double> levels = levels_of(realised, out);
-        for (std::size_t i = 1; i < levels.size(); i += 2)
-            plot.line(plot.x(f[i - 1]), plot.y(levels[i - 1]), plot.x(f[i]), plot.y(levels[i]), color);
+        plot.dashed(sweep, levels_of(realised, out), color);
     }
     for (auto [out, color] : {std::pair{Output::LineLeft, kRed}, std::pair{Output::LineRight, kGreen}}) {
         if (!shown(out)) continue;

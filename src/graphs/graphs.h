@@ -106,17 +106,20 @@ enum class EqWindow { Global, LineDriver, MainDriver };
 [[nodiscard]] int eq_section_count(EqWindow window);
 
 // Voicing window: the cascade of sections 0..3 in green.
-[[nodiscard]] Picture draw_voicing_graph(const CoefTable& voicing, int top, int bottom, double fs);
+// With `realised`, every curve is drawn again, dashed in its colour, from the
+// coefficients as the amplifier rounds them (here and in the windows below).
+[[nodiscard]] Picture draw_voicing_graph(const CoefTable& voicing, int top, int bottom, double fs,
+                                         bool realised = false);
 
 // Equalizer windows: "Total All Sections" in red, the active section alone in
 // green over it, then the measurement overlay.
 [[nodiscard]] Picture draw_eq_graph(EqWindow window, const CoefTable& table, int active_section, int top,
-                                    int bottom, double fs, const Measurement& meas);
+                                    int bottom, double fs, const Measurement& meas, bool realised = false);
 
 // Crossover window: per sweep point the main branch (green), the line branch
 // (orange) and their sum, or main minus line when `invert` (red).
 [[nodiscard]] Picture draw_crossover_graph(const CoefTable& main_table, const CoefTable& line_table, bool invert,
-                                           int top, int bottom, double fs);
+                                           int top, int bottom, double fs, bool realised = false);
 
 // ---- Total response window -------------------------------------------------
 

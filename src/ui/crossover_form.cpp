@@ -175,7 +175,7 @@ void Crossoverform::recompute(const Channel& ch) {
 
 graphs::Picture Crossoverform::drawGraph(int top, int bottom) const {
     return graphs::draw_crossover_graph(rec_.Cross_main_v, rec_.Cross_line_v, rec_.Check_Invert_Cross, top, bottom,
-                                        rec_.Fs);
+                                        rec_.Fs, graph_ && graph_->showsRealised());
 }
 
 }  // namespace zent::ui

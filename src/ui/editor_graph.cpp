@@ -1,6 +1,7 @@
 #include "ui/editor_graph.h"
 
 #include <QGridLayout>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,6 +109,12 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
         legend("Line", "rgb(255,192,128)");
         legend("Sum", "rgb(255,100,100)");
     }
+    // What the amplifier plays: the curves of the rounded coefficients.
+    realised_ = new QCheckBox("Realised (dashed)", this);
+    realised_->setObjectName("Check_Realised");
+    realised_->setToolTip("Also the curves of the coefficients as the amplifier rounds them, dashed");
+    connect(realised_, &QCheckBox::toggled, this, [this] { redraw(); });
+    side->addWidget(realised_);
     side->addStretch(1);
 
     // The controls beside the graph keep a fixed, narrow column.
@@ -143,6 +150,8 @@ GraphPanel::GraphPanel(GraphSetup setup, GraphDrawer drawer, QWidget* parent)
 const graphs::Picture& GraphPanel::picture() const { return view_->picture(); }
 
 void GraphPanel::addSideWidget(QWidget* w) { side_->insertWidget(side_->count() - 1, w); }
+
+bool GraphPanel::showsRealised() const { return realised_ && realised_->isChecked(); }
 
 void GraphPanel::redraw() {
     clear_upper_vector_state();

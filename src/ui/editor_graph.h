@@ -11,6 +11,7 @@
 
 #include "graphs/graphs.h"
 
+class QCheckBox;
 class QLineEdit;
 class QScrollBar;
 class QVBoxLayout;
@@ -61,6 +62,10 @@ public:
     // Extra content below the range controls (the crossover's check box).
     void addSideWidget(QWidget* w);
 
+    // "Realised (dashed)": the window draws the curves of the coefficients as
+    // the amplifier rounds them beside the designed ones.
+    [[nodiscard]] bool showsRealised() const;
+
 private:
     void onYrange(int value);
     void onMeasrange(int value);
@@ -75,6 +80,7 @@ private:
     QLineEdit* csx_ = nullptr;
     QLineEdit* csy_ = nullptr;
     QVBoxLayout* side_ = nullptr;
+    QCheckBox* realised_ = nullptr;
     graphs::Marker marker_;  // survives redraws, as the read-out expects
 };
 

@@ -190,7 +190,7 @@ graphs::Picture EqualizerFormBase::drawGraph(int top, int bottom) {
                                     : block_ == dsp::EqBlock::MainDriver ? graphs::EqWindow::MainDriver
                                                                          : graphs::EqWindow::LineDriver;
     return graphs::draw_eq_graph(window, *arrays().table, current_, top, bottom, rec_.Fs,
-                                 graphs::measurement_of(rec_));
+                                 graphs::measurement_of(rec_), graph_ && graph_->showsRealised());
 }
 
 }  // namespace zent::ui

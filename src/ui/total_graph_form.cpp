@@ -60,7 +60,7 @@ Totalgraphform::Totalgraphform(SetupRecord& rec, const ModuleValues& mod, QWidge
         setup,
         [this](int, int) {
             graphs::TotalOptions o;
-            o.realised = realised_ && realised_->isChecked();
+            o.realised = graph_ && graph_->showsRealised();
             o.as_played = asPlayed_ && asPlayed_->isChecked();
             return graphs::draw_total_graph(rec_, o);
         },
@@ -76,21 +76,13 @@ Totalgraphform::Totalgraphform(SetupRecord& rec, const ModuleValues& mod, QWidge
         lg->addWidget(new LegendSample(e.color, e.dotted, legend), row, 1);
         ++row;
     }
-    // What the amplifier plays: the realised coefficients (dashed), and the
-    // outputs with their gains and mutes. The design's totals stay the default.
-    auto* views = new QGroupBox("Show", content);
-    auto* vl = new QVBoxLayout(views);
-    realised_ = new QCheckBox("Realised (dashed)", views);
-    realised_->setObjectName("Check_Realised");
-    realised_->setToolTip("Also the totals of the coefficients as the amplifier rounds them");
-    asPlayed_ = new QCheckBox("As played", views);
+    // The outputs as the amplifier plays them: with their gains and mutes.
+    // The design's totals stay the default.
+    asPlayed_ = new QCheckBox("As played", content);
     asPlayed_->setObjectName("Check_AsPlayed");
     asPlayed_->setToolTip("Each output with its gain; muted outputs are not drawn");
-    for (QCheckBox* c : {realised_, asPlayed_}) {
-        vl->addWidget(c);
-        connect(c, &QCheckBox::toggled, this, [this] { graph_->redraw(); });
-    }
-    graph_->addSideWidget(views);
+    connect(asPlayed_, &QCheckBox::toggled, this, [this] { graph_->redraw(); });
+    graph_->addSideWidget(asPlayed_);
     auto* close = new QPushButton("Close", content);
     close->setObjectName("Cmd_Close");
     close->setAutoDefault(false);

@@ -24,7 +24,6 @@ public:
 
 private:
     SetupRecord& rec_;
-    QCheckBox* realised_ = nullptr;
     QCheckBox* asPlayed_ = nullptr;
     GraphPanel* graph_ = nullptr;
     ScrollFrame* frame_ = nullptr;

@@ -154,7 +154,7 @@ void Voicingmainform::edited() {
 }
 
 graphs::Picture Voicingmainform::drawGraph(int top, int bottom) const {
-    return graphs::draw_voicing_graph(rec_.Eq_mainvoice_v, top, bottom, rec_.Fs);
+    return graphs::draw_voicing_graph(rec_.Eq_mainvoice_v, top, bottom, rec_.Fs, graph_ && graph_->showsRealised());
 }
 
 }  // namespace zent::ui

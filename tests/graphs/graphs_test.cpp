@@ -354,6 +354,30 @@ TEST(TotalGraph, RealisedTotalsAreDrawnBesideTheDesign) {
     EXPECT_EQ(dots_of(p, kRed).size(), kSweepPoints + kSweepPoints / 2);
 }
 
+TEST(EditorGraphs, RealisedCurvesAreDashedInTheirColours) {
+    SetupRecord rec = SetupRecord::defaults();
+    const Measurement none;
+    struct Case {
+        const char* name;
+        Picture designed, realised;
+        std::vector<Rgb> colours;
+    };
+    const std::vector<Case> cases = {
+        {"equalizer", draw_eq_graph(EqWindow::Global, rec.Eq_glob_v, 0, kEqTop, -18, rec.Fs, none),
+         draw_eq_graph(EqWindow::Global, rec.Eq_glob_v, 0, kEqTop, -18, rec.Fs, none, true), {kRed}},
+        {"voicing", draw_voicing_graph(rec.Eq_mainvoice_v, kVoicingTop, -18, rec.Fs),
+         draw_voicing_graph(rec.Eq_mainvoice_v, kVoicingTop, -18, rec.Fs, true), {kGreen}},
+        {"crossover", draw_crossover_graph(rec.Cross_main_v, rec.Cross_line_v, false, kCrossoverTop, -36, rec.Fs),
+         draw_crossover_graph(rec.Cross_main_v, rec.Cross_line_v, false, kCrossoverTop, -36, rec.Fs, true),
+         {kGreen, kOrange, kRed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Rgb& colour : c.colours)
+            EXPECT_EQ(lines_of(c.realised, colour).size(), lines_of(c.designed, colour).size() + kSweepPoints / 2);
+    }
+}
+
 TEST(TotalGraph, LegendOfTheTotalWindow) {
     const auto& legend = total_legend();
     EXPECT_EQ(legend[0].label, "Main Left");
