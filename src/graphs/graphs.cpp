@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "dsp/check.h"
 #include "dsp/fixed_format.h"
 #include "dsp/response.h"
 #include "dsp/smoothing.h"
@@ -156,13 +157,28 @@ Curve curve_of(const std::vector<dsp::ChainBlock>& chain, Rgb color) { return {d
 
 Curve curve_of(const CoefTable& table, int first, int last, Rgb color) { return {rows_of(table, first, last), color}; }
 
+// The sections as the amplifier rounds them.
+std::vector<CoefSet> realised_rows(std::vector<CoefSet> rows) {
+    for (CoefSet& c : rows) c = dsp::realise(c).set;
+    return rows;
+}
+
 Picture overview(const SetupRecord& rec, int top, int bottom, const std::vector<Curve>& curves) {
     Picture pic = blank(kOverviewSize);
     Plot plot(pic, overview_frame(pic.width, pic.height), top, bottom);
     plot.overview_axes();
     const dsp::Sweep& sweep = dsp::Sweep::standard(rec.Fs);
-    for (const Curve& c : curves) plot.curve(sweep, dsp::cascade_levels(sweep, c.sections), c.color);
+    bool differs = false;
+    for (const Curve& c : curves) {
+        const std::vector<double> designed = dsp::cascade_levels(sweep, c.sections);
+        plot.curve(sweep, designed, c.color);
+        // Does the amplifier play this block apart from its design?
+        const std::vector<double> played = dsp::cascade_levels(sweep, realised_rows(c.sections));
+        for (std::size_t i = 0; i < designed.size() && sweep.freqs()[i] <= dsp::kCheckHighHz; ++i)
+            differs = differs || std::fabs(played[i] - designed[i]) >= dsp::kRealisedToleranceDb;
+    }
     plot.frame();
+    if (differs) pic.text(pic.width - 560, 110, "realised", kRealisedMarkColor);
     return pic;
 }
 
@@ -194,13 +210,6 @@ int eq_section_count(EqWindow window) {
     }
     return kGlobalSections;
 }
-
-namespace {
-std::vector<CoefSet> realised_rows(std::vector<CoefSet> rows) {
-    for (CoefSet& c : rows) c = dsp::realise(c).set;
-    return rows;
-}
-}  // namespace
 
 Picture draw_voicing_graph(const CoefTable& voicing, int top, int bottom, double fs, bool realised) {
     Picture pic = blank(kVoicingSize);

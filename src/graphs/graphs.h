@@ -39,6 +39,7 @@ inline constexpr Rgb kMeasColor{190, 190, 0};          // "Measurement"
 inline constexpr Rgb kMeasLabelColor{192, 192, 0};     // the "Measurement" legend label
 inline constexpr Rgb kMeasGlobalColor{255, 255, 100};  // "Measurement + Global"
 inline constexpr Rgb kMarkerColor{255, 100, 255};      // pointer marker
+inline constexpr Rgb kRealisedMarkColor{255, 176, 0};  // overview: the amplifier plays this block apart from its design
 
 // ---- Picture sizes and level tops ----------------------------------------
 

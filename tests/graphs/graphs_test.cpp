@@ -378,6 +378,26 @@ TEST(EditorGraphs, RealisedCurvesAreDashedInTheirColours) {
     }
 }
 
+TEST(Overview, MarksABlockTheAmplifierPlaysApartFromItsDesign) {
+    SetupRecord rec = SetupRecord::defaults();
+    const auto marked = [](const Picture& p) {
+        for (const Text& t : texts_of(p))
+            if (t.text == "realised" && t.color == kRealisedMarkColor) return true;
+        return false;
+    };
+    EXPECT_FALSE(marked(draw_overview(rec).crossover));
+    rec.Fs = kFsSlow;
+    rec.Cross_char_main = 1;
+    rec.Cross_ord_main = 3;
+    rec.Cross_type_main = 1;
+    rec.Cross_freq_main = 20;
+    dsp::update_main_coefs(rec);
+    const OverviewPictures p = draw_overview(rec);
+    EXPECT_TRUE(marked(p.crossover));
+    EXPECT_TRUE(marked(p.main_total));
+    EXPECT_FALSE(marked(p.global));
+}
+
 TEST(TotalGraph, LegendOfTheTotalWindow) {
     const auto& legend = total_legend();
     EXPECT_EQ(legend[0].label, "Main Left");
