@@ -36,6 +36,9 @@ public:
     // Copy L->R: asks, then copies the left block onto the right one.
     void copyLeftToRight();
 
+    // Shows the record again after it changed under the window (undo).
+    Q_INVOKABLE void reloadFromRecord() { loadFromRecord(); }
+
 protected:
     EqualizerFormBase(SetupRecord& rec, const ModuleValues& mod, dsp::EqBlock block, const QString& title,
                       std::int16_t* bottom, const QString& measCaption, double heightTwips, QWidget* parent);

@@ -27,8 +27,10 @@
 #include <unistd.h>
 
 #include "link/port_map.h"
+#include "files/design_state.h"
 #include "model/settings.h"
 #include "model/startup.h"
+#include "ui/design_keeper.h"
 #include "ui/main_window.h"
 #include "ui/simulator_arguments.h"
 
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
     zent::ui::MainWindowOptions options;
     options.settings_path = dir + "/setup.ini";
     options.log_path = dir + "/Log.txt";
+    options.autosave_dir = QString::fromStdString(zent::files::autosave_folder());
 
     std::unique_ptr<Simulator> sim;
     if (parser.isSet(simulator)) {
@@ -172,6 +175,9 @@ int main(int argc, char** argv) {
 
     zent::ui::ZentMain window(options);
     window.show();
-    if (!parser.positionalArguments().isEmpty()) window.loadSetupFile(parser.positionalArguments().front());
+    // The design of a session that ended without a chance to save comes first.
+    const bool recovered = window.keeper().offerRecovery();
+    if (!recovered && !parser.positionalArguments().isEmpty())
+        window.keeper().load(parser.positionalArguments().front());
     return app.exec();
 }

@@ -36,6 +36,7 @@
 #include "ui/about_dialog.h"
 #include "ui/com_form.h"
 #include "ui/crossover_form.h"
+#include "ui/design_keeper.h"
 #include "ui/entry_box.h"
 #include "ui/equalizer_line_form.h"
 #include "ui/focus_wheel.h"
@@ -55,10 +56,13 @@ using stage::Channel;
 using stage::Side;
 
 constexpr const char* kAppTitle = "Zent DSP";
-constexpr const char* kSetupFilter = "Zent DSP Files (*.dsp)";
 constexpr const char* kAtbFilter = "ATB Measurement Files (*.txt)";
 constexpr const char* kPictureTip = "Click Picture to enlarge";
 constexpr int kStatusFlashMs = 300;
+constexpr const char* kDownloadAborted = "Programming aborted";
+constexpr const char* kAbortedQuestion =
+    "The download stopped part way. The amplifier is muted and holds a partly written design.\n\n"
+    "Retry downloads the whole design again.";
 
 // Overview pictures at their native 2300 x 1800 twips, 12.5 twips a pixel.
 constexpr QSize kTileSize(184, 144);
@@ -125,6 +129,7 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     frame_->setContent(content_);
     setCentralWidget(frame_);
     buildMenus();
+    keeper_ = new DesignKeeper(*this, options_.autosave_dir);
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName("DownloadProgress");
@@ -151,6 +156,7 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     mod.IniPath = settings_.path();
     run_startup(rec, mod, menus, settings_, static_cast<PortProber&>(*this), static_cast<StartupHooks&>(*this));
     showPortMenus();
+    keeper_->begin();
 }
 
 ZentMain::~ZentMain() { link_->CloseMScomm(); }
@@ -742,6 +748,15 @@ void ZentMain::RedrawOverview() {
     }
 }
 
+void ZentMain::designRestored(bool resend) {
+    show_output_stage(rec);
+    tick_links(rec);
+    if (resend && connected_) {
+        sendGains();
+        runAmp([this] { amp_->update_volume(); });
+    }
+}
+
 void ZentMain::openEditor(const std::function<void()>& open) {
     open();
     RedrawOverview();
@@ -778,6 +793,7 @@ void ZentMain::set_product_text(const std::string& text) { product_->setText(qs(
 
 void ZentMain::show_volume(std::int16_t v) {
     rec.volume = v;
+    if (keeper_) keeper_->adoptVolume();  // what the amplifier reports is no change to undo
     {
         const QSignalBlocker b(volume_);
         volume_->setValue(v);
@@ -786,6 +802,7 @@ void ZentMain::show_volume(std::int16_t v) {
 }
 
 void ZentMain::set_status(const std::string& text, std::optional<link::StatusColor> color) {
+    if (text == kDownloadAborted) downloadAborted_ = true;
     status_->setText(qs(text));
     if (color) {
         QPalette p = status_->palette();
@@ -874,7 +891,11 @@ void ZentMain::runAmp(const std::function<void()>& op) {
 void ZentMain::runDownload(const std::function<void()>& op) {
     if (ampBusy_) return;
     downloading_ = true;
-    runAmp(op);
+    for (;;) {
+        downloadAborted_ = false;
+        runAmp(op);
+        if (!downloadAborted_ || keeper_->asker().choose(kAbortedQuestion, {"Retry", "Cancel"}) != 0) break;
+    }
     if (inputBlocked_) {
         // Input that queued up meanwhile is dropped before the window opens again.
         QCoreApplication::processEvents();
@@ -891,6 +912,11 @@ void ZentMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (!keeper_->mayClose()) {
+        event->ignore();
+        return;
+    }
+    keeper_->cleanExit();
     comForm_->close();
     QMainWindow::closeEvent(event);
 }
@@ -941,18 +967,9 @@ bool ZentMain::readMeasurement(const QString& path) {
     return files::import_measurement_file(path.toStdString(), rec).ok;
 }
 
-void ZentMain::onLoad() {
-    const QString path = QFileDialog::getOpenFileName(this, "Load", QString(), kSetupFilter);
-    if (!path.isEmpty()) loadSetupFile(path);
-}
+void ZentMain::onLoad() { keeper_->load({}); }
 
-void ZentMain::onSave() {
-    QString path = QFileDialog::getSaveFileName(this, "Save", QString(), kSetupFilter, nullptr,
-                                                QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty()) return;
-    if (!path.endsWith(".dsp", Qt::CaseInsensitive)) path += ".dsp";
-    saveSetupFile(path);
-}
+void ZentMain::onSave() { keeper_->save(); }
 
 void ZentMain::onReadAtb() {
     const QString path = QFileDialog::getOpenFileName(this, "Read ATB", QString(), kAtbFilter);

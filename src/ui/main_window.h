@@ -44,6 +44,7 @@ class PictureWidget;
 namespace zent::ui {
 
 class ComForm;
+class DesignKeeper;
 class ScrollFrame;
 class EntryBox;
 
@@ -56,6 +57,8 @@ struct MainWindowOptions {
     link::PortResolver resolver;
     // Shown in the window title, e.g. which port the simulator is on.
     QString title_note;
+    // Where the design is autosaved; empty: no autosave.
+    QString autosave_dir;
 };
 
 class ZentMain : public QMainWindow,
@@ -81,6 +84,18 @@ public:
     [[nodiscard]] Settings& settings() { return settings_; }
     [[nodiscard]] ComForm* comForm() const { return comForm_; }
     [[nodiscard]] ScrollFrame* frame() const { return frame_; }
+    // Undo, A/B, the file the design came from and its autosave.
+    [[nodiscard]] DesignKeeper& keeper() { return *keeper_; }
+
+    // Shows the record again after it was replaced as a whole (undo, A/B);
+    // `resend`: a connected amplifier gets the gains, mutes and volume again.
+    void designRestored(bool resend = true);
+
+    // Runs one amplifier operation; a second one is refused while it runs.
+    void runAmp(const std::function<void()>& op);
+    // Runs a download: the window takes no input and shows its progress.
+    // A download that stops part way offers to run it again.
+    void runDownload(const std::function<void()>& op);
 
     // Message and input boxes go here instead of real boxes (tests); null
     // restores the real boxes.
@@ -180,10 +195,6 @@ private:
     void onSave();
     void onReadAtb();
     void onPresetLock();
-    // Runs one amplifier operation; a second one is refused while it runs.
-    void runAmp(const std::function<void()>& op);
-    // Runs a download: the window takes no input and shows its progress.
-    void runDownload(const std::function<void()>& op);
 
     MainWindowOptions options_;
     Settings settings_;
@@ -192,11 +203,13 @@ private:
     std::unique_ptr<link::ComLink> link_;
     std::unique_ptr<link::AmpController> amp_;
     link::Prompter* prompter_ = nullptr;
+    DesignKeeper* keeper_ = nullptr;
 
     bool connected_ = false;
     bool ampBusy_ = false;
     bool downloading_ = false;
     bool inputBlocked_ = false;
+    bool downloadAborted_ = false;  // the running download said "Programming aborted"
 
     ScrollFrame* frame_ = nullptr;
     QWidget* content_ = nullptr;
