@@ -316,7 +316,11 @@ void DesignKeeper::autosaveNow() {
     }
     const std::string error =
         files::write_file_atomically(autosavePath().toStdString(), files::capture_design(w_.rec).file);
-    if (!error.empty()) w_.set_status("Autosave failed: " + error, link::StatusColor::Red);
+    if (!error.empty()) {
+        w_.set_status("Autosave failed: " + error, link::StatusColor::Red);
+        return;
+    }
+    emit autosaved();
 }
 
 bool DesignKeeper::offerRecovery() {

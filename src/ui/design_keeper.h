@@ -93,6 +93,10 @@ public:
     // Puts a state into the record and shows it; used by the undo steps.
     void apply(const files::DesignState& state);
 
+signals:
+    // The autosave was written.
+    void autosaved();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

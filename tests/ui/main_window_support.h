@@ -50,8 +50,10 @@ inline constexpr std::int16_t kPatientTimeOut = 5;  // seconds
 // `device` (none: no port exists).
 class WindowUnderTest {
 public:
-    explicit WindowUnderTest(const TempDir& dir, std::string device = {}, link::SerialPort* port = nullptr) {
+    explicit WindowUnderTest(const TempDir& dir, std::string device = {}, link::SerialPort* port = nullptr,
+                             const QString& autosave_dir = {}) {
         ui::MainWindowOptions o;
+        o.autosave_dir = autosave_dir;
         o.settings_path = dir.file("setup.ini");
         o.log_path = dir.file("Log.txt");
         o.port = port;
