@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/cli_common.h"
+#include "dsp/coef_updates.h"
 #include "files/setup_file.h"
 #include "link/amp_controller.h"
 #include "link/com_link.h"
@@ -162,14 +163,29 @@ struct FramesArgs {
     int preset = 0;
     std::string address = "0";
     int product = 0;
+    bool as_stored = false;
 };
 
 struct DownloadArgs {
     std::string path;
     int preset = 0;
     int product = 0;
+    bool as_stored = false;
     LinkArgs link;
 };
+
+void add_as_stored_flag(CLI::App* cmd, bool& as_stored) {
+    cmd->add_flag("--as-stored", as_stored,
+                  "Send the coefficient tables exactly as stored in the file instead of designing them at the "
+                  "product's sample rate");
+}
+
+// What the amplifier plays is what the parameters say at its rate, unless
+// the tables are to go exactly as stored.
+void design_for_product(SetupRecord& rec, std::uint8_t product_code, bool as_stored) {
+    rec.Fs = sample_rate_for_product(product_code);
+    if (!as_stored) dsp::design_tables_at(rec, rec.Fs);
+}
 
 }  // namespace
 
@@ -190,12 +206,14 @@ void add_amp_commands(CLI::App& app) {
     fr->add_option("--preset", fa->preset, "Frames of the download into preset N (1..7) instead of working memory");
     fr->add_option("--address", fa->address, "Device address text")->capture_default_str();
     fr->add_option("--product", fa->product, "Product code")->check(CLI::Range(0, 255))->capture_default_str();
+    add_as_stored_flag(fr, fa->as_stored);
     fr->callback([fa, fr] {
         if (fr->count("--preset") > 0) check_preset(fa->preset);
-        const SetupRecord rec = load_design(fa->path);
+        SetupRecord rec = load_design(fa->path);
         ModuleValues m;
         m.DevAdr = fa->address;
         m.ProductCode = static_cast<std::uint8_t>(fa->product);
+        design_for_product(rec, m.ProductCode, fa->as_stored);
         link::DownloadPlan plan;
         try {
             plan = fr->count("--preset") > 0 ? link::preset_plan(rec, m, static_cast<std::uint8_t>(fa->preset))
@@ -212,14 +230,24 @@ void add_amp_commands(CLI::App& app) {
     dl->add_option("FILE", da->path, "Set-up file (.dsp)")->required();
     add_link_options(dl, da->link);
     dl->add_option("--preset", da->preset, "Write into preset N (1..7) instead of working memory");
-    dl->add_option("--product", da->product, "Product code of the amplifier")->check(CLI::Range(0, 255))->capture_default_str();
+    dl->add_option("--product", da->product, "Product code, instead of the one the amplifier reports")
+        ->check(CLI::Range(0, 255));
+    add_as_stored_flag(dl, da->as_stored);
     dl->callback([da, dl] {
         const bool to_preset = dl->count("--preset") > 0;
         if (to_preset) check_preset(da->preset);
         const SetupRecord design = load_design(da->path);
         Session s(da->link);
         s.rec = design;
-        s.m.ProductCode = static_cast<std::uint8_t>(da->product);
+        // Identify the amplifier first, as Connect does: its product sets the
+        // rate the tables are designed at.
+        const bool known = s.amp.Connect();
+        if (s.view.product.empty()) throw Failure("No legal response");
+        if (dl->count("--product") > 0)
+            s.m.ProductCode = static_cast<std::uint8_t>(da->product);
+        else if (!known)
+            throw Failure("unknown product: " + s.view.product);
+        design_for_product(s.rec, s.m.ProductCode, da->as_stored);
         const bool ok = to_preset ? s.amp.Preset_load_eprom(static_cast<std::uint8_t>(da->preset)) : s.amp.DSPUpdate();
         if (!ok || !s.status.saw("writing done")) throw Failure("Programming aborted");
     });

@@ -40,8 +40,19 @@ void update_voicing_coefs(SetupRecord& rec, double type, std::uint8_t product_co
 void update_main_coefs(SetupRecord& rec);
 void update_line_coefs(SetupRecord& rec);
 
-// Every table designed from its parameters, as opening each editor window
-// does (both sides of the driver blocks). rec.side is left as it was.
+// The one rule for the tables of a record: every coefficient table is the
+// design of its parameters at the sample rate in force. Sets rec.Fs to fs and
+// designs every table (both sides of the driver blocks, the voicing and both
+// crossovers). A section whose stored coefficients already equal its design
+// keeps them bit for bit, so a file made at this rate saves to the same
+// bytes. Returns whether any coefficient changed.
+bool design_tables_at(SetupRecord& rec, double fs);
+
+// design_tables_at with the rate of a product code.
 void design_all(SetupRecord& rec, std::uint8_t product_code);
+
+// After the product code changed: when its rate differs from rec.Fs, designs
+// every table afresh at the new rate and returns true (the caller redraws).
+bool redesign_for_product(SetupRecord& rec, std::uint8_t product_code);
 
 }  // namespace zent::dsp

@@ -1,6 +1,7 @@
 #include "dsp/response.h"
 
 #include <cmath>
+#include <complex>
 
 namespace zent::dsp {
 
@@ -20,20 +21,16 @@ Parts section_parts(const CoefSet& c, double f, double fs) {
             c[kA1] * sw + c[kA2] * s2w};
 }
 
-struct Branch {
-    double level_dB = 0.0;
-    double phase = 0.0;
-};
-
-Branch branch(const CoefTable& t, double f, double fs) {
-    Branch b;
+// Complex response of rows 1..4 of a crossover table at f: the product of
+// the sections' N(e^jw) / D(e^jw). Summing complex responses needs no phase
+// unwrapping, so the sum is right in every quadrant.
+std::complex<double> branch_response(const CoefTable& t, double f, double fs) {
+    std::complex<double> h{1.0, 0.0};
     for (int i = kCrossFirst; i <= kCrossLast; ++i) {
         const Parts p = section_parts(t.section(i), f, fs);
-        b.level_dB += 20.0 * std::log(std::sqrt((p.reN * p.reN + p.imN * p.imN) / (p.reD * p.reD + p.imD * p.imD)) + 1e-13) /
-                      std::log(10.0);
-        b.phase += std::atan(p.imN / (p.reN + 1e-11)) - std::atan(p.imD / (p.reD + 1e-11));
+        h *= std::complex<double>(p.reN, -p.imN) / std::complex<double>(p.reD, -p.imD);
     }
-    return b;
+    return h;
 }
 
 }  // namespace
@@ -61,13 +58,9 @@ const std::vector<double>& sweep_frequencies() {
 
 double crossover_sum_dB(const CoefTable& main_table, const CoefTable& line_table, double f, double fs,
                         bool invert) {
-    const Branch m = branch(main_table, f, fs);
-    const Branch l = branch(line_table, f, fs);
-    const double mm = std::exp(std::log(10.0) * m.level_dB / 20.0);
-    const double ml = std::exp(std::log(10.0) * l.level_dB / 20.0);
     const double sign = invert ? -1.0 : 1.0;
-    const double re = mm * std::cos(m.phase) + sign * ml * std::cos(l.phase);
-    const double im = mm * std::sin(m.phase) + sign * ml * std::sin(l.phase);
+    const std::complex<double> h = branch_response(main_table, f, fs) + sign * branch_response(line_table, f, fs);
+    const double re = h.real(), im = h.imag();
     return 20.0 * std::log(std::sqrt(re * re + im * im) + 1e-11) / std::log(10.0);
 }
 

@@ -21,8 +21,8 @@ namespace zent::dsp {
 // 10 Hz, times 1.02 per point, while below 48000 Hz: 429 points.
 [[nodiscard]] const std::vector<double>& sweep_frequencies();
 
-// Level of main + line (or main - line when `invert`), with each branch's
-// phase taken as the sum of plain arctangents of its sections (rows 1..4).
+// Level of main + line (or main - line when `invert`): the complex responses
+// of the two branches (rows 1..4) are summed.
 [[nodiscard]] double crossover_sum_dB(const CoefTable& main_table, const CoefTable& line_table,
                                       double f, double fs, bool invert);
 

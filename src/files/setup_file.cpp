@@ -8,7 +8,13 @@
 #include <optional>
 #include <utility>
 
+#include "dsp/crossover.h"
+#include "dsp/section.h"
+#include "dsp/voicing.h"
 #include "files/atomic_write.h"
+#include "model/limits.h"
+#include "model/numbers.h"
+#include "model/output_stage.h"
 
 namespace zent::files {
 
@@ -228,6 +234,107 @@ CoefTable read_table(Reader& in, const ArrayField& f) {
     return t;
 }
 
+// ---- values the windows can set --------------------------------------------
+
+std::string range_text(double lo, double hi) { return number_text(lo) + " to " + number_text(hi); }
+
+void check_range(const std::string& label, double v, double lo, double hi) {
+    if (!(v >= lo && v <= hi))
+        throw Fail{label + " is " + number_text(v) + ", outside the allowed range " + range_text(lo, hi) + "."};
+}
+
+// A type code is one of the list's whole codes 0..count-1, so the list, the
+// design and every export name the same type.
+void check_code(const std::string& label, double v, int count) {
+    if (!(v >= 0 && v < count && v == std::floor(v)))
+        throw Fail{label + " is " + number_text(v) + ", not one of the type codes 0 to " + std::to_string(count - 1) +
+                   "."};
+}
+
+const ArrayField& field_of(ParamArray SetupRecord::*m) {
+    for (const ArrayField& f : kArrays)
+        if (f.param == m) return f;
+    throw Fail{"internal: unknown array."};
+}
+
+std::string section_label(const ArrayField& f, int s) {
+    return array_label(f) + " in section " + std::to_string(s);
+}
+
+struct EqFields {
+    ParamArray SetupRecord::*gain;
+    ParamArray SetupRecord::*Q;
+    ParamArray SetupRecord::*freq;
+    ParamArray SetupRecord::*type;
+};
+constexpr EqFields kEqFields[] = {
+    {&R::Eq_glob_gain_v, &R::Eq_glob_Q_v, &R::Eq_glob_freq_v, &R::Eq_glob_type_v},
+    {&R::Eq_main_left_gain_v, &R::Eq_main_left_Q_v, &R::Eq_main_left_freq_v, &R::Eq_main_left_type_v},
+    {&R::Eq_main_right_gain_v, &R::Eq_main_right_Q_v, &R::Eq_main_right_freq_v, &R::Eq_main_right_type_v},
+    {&R::Eq_line_left_gain_v, &R::Eq_line_left_Q_v, &R::Eq_line_left_freq_v, &R::Eq_line_left_type_v},
+    {&R::Eq_line_right_gain_v, &R::Eq_line_right_Q_v, &R::Eq_line_right_freq_v, &R::Eq_line_right_type_v},
+};
+
+// Refuses every value that no window can set: the record would otherwise
+// show one thing and send the amplifier another.
+void check_values(const SetupRecord& r) {
+    using stage::Channel;
+    const struct {
+        const char* label;
+        double value;
+        Channel channel;
+    } gains[] = {{"the Main left output gain (main_left_gain)", r.main_left_gain, Channel::Main},
+                 {"the Main right output gain (main_right_gain)", r.main_right_gain, Channel::Main},
+                 {"the Line left output gain (line_left_gain)", r.line_left_gain, Channel::Line},
+                 {"the Line right output gain (line_right_gain)", r.line_right_gain, Channel::Line}};
+    for (const auto& g : gains) check_range(g.label, g.value, stage::gain_min(g.channel), stage::kGainMax);
+    const std::pair<const char*, std::int16_t> delays[] = {{"the Main left delay (main_left_delay)", r.main_left_delay},
+                                                           {"the Main right delay (main_right_delay)", r.main_right_delay},
+                                                           {"the Line left delay (line_left_delay)", r.line_left_delay},
+                                                           {"the Line right delay (line_right_delay)", r.line_right_delay}};
+    for (const auto& [label, v] : delays) check_range(label, v, 0, stage::kDelaySliderMax);
+
+    const struct {
+        const char* side;
+        std::int16_t freq;
+        std::uint8_t ch, type, ord;
+    } cross[] = {{"Main", r.Cross_freq_main, r.Cross_char_main, r.Cross_type_main, r.Cross_ord_main},
+                 {"Line", r.Cross_freq_line, r.Cross_char_line, r.Cross_type_line, r.Cross_ord_line}};
+    for (const auto& c : cross) {
+        const std::string side = c.side, key = side == "Main" ? "main" : "line";
+        check_range("the " + side + " crossover frequency (Cross_freq_" + key + ")", c.freq, limits::kFreqMin,
+                    limits::kFreqMax);
+        check_code("the " + side + " crossover characteristic (Cross_char_" + key + ")", c.ch,
+                   static_cast<int>(std::size(dsp::kCrossCharNames)));
+        check_code("the " + side + " crossover type (Cross_type_" + key + ")", c.type,
+                   static_cast<int>(std::size(dsp::kCrossTypeNames)));
+        const int orders = dsp::order_list_size(c.ch);
+        if (c.ord >= orders)
+            throw Fail{"the " + side + " crossover order index (Cross_ord_" + key + ") is " + std::to_string(c.ord) +
+                       ", outside the allowed range 0 to " + std::to_string(orders - 1) + " for " +
+                       dsp::kCrossCharNames[c.ch] + "."};
+    }
+
+    const int eq_types = static_cast<int>(std::size(dsp::kEqTypeNames));
+    for (const EqFields& e : kEqFields) {
+        const ArrayField& tf = field_of(e.type);
+        for (std::int32_t s = tf.first; s <= tf.last; ++s) {
+            check_code(section_label(tf, s), (r.*e.type)[s], eq_types);
+            check_range(section_label(field_of(e.gain), s), (r.*e.gain)[s], limits::kEqGainMin, limits::kEqGainMax);
+            check_range(section_label(field_of(e.Q), s), (r.*e.Q)[s], limits::kQMin, limits::kQMax);
+            check_range(section_label(field_of(e.freq), s), (r.*e.freq)[s], limits::kFreqMin, limits::kFreqMax);
+        }
+    }
+
+    // The voicing window edits element 0; the other elements are never used.
+    check_code(section_label(field_of(&R::Eq_mainvoice_type_v), 0), r.Eq_mainvoice_type_v[0],
+               static_cast<int>(std::size(dsp::kVoicingTypeNames)));
+    check_range(section_label(field_of(&R::Eq_mainvoice_gain_v), 0), r.Eq_mainvoice_gain_v[0], limits::kEqGainMin,
+                limits::kEqGainMax);
+    for (ParamArray SetupRecord::*m : {&R::Eq_mainvoice_freqlow_v, &R::Eq_mainvoice_freqhigh_v})
+        check_range(section_label(field_of(m), 0), (r.*m)[0], limits::kFreqMin, limits::kFreqMax);
+}
+
 void decode_into(std::string_view bytes, SetupRecord& r) {
     Reader in(bytes);
     const char* fixed = "fixed fields";
@@ -250,10 +357,9 @@ void decode_into(std::string_view bytes, SetupRecord& r) {
     r.main_right_gain = in.f64(fixed);
     r.line_left_gain = in.f64(fixed);
     r.line_right_gain = in.f64(fixed);
-    for (double g : {r.main_left_gain, r.main_right_gain, r.line_left_gain, r.line_right_gain})
-        if (!std::isfinite(g)) throw Fail{"an output gain is not a finite number."};
-    // Any other mode value leaves the option buttons, and so the mode, as they are.
-    if (const std::uint8_t mode = in.u8(fixed); mode <= 2) r.mono_mode = static_cast<MonoMode>(mode);
+    const std::uint8_t mode = in.u8(fixed);
+    if (mode > 2) throw Fail{"the mono input mode (mono_mode) is " + std::to_string(mode) + ", not one of the codes 0 to 2."};
+    r.mono_mode = static_cast<MonoMode>(mode);
     r.Cross_freq_main = in.i16(fixed);
     r.Cross_freq_line = in.i16(fixed);
     r.Cross_char_main = in.u8(fixed);
@@ -269,6 +375,7 @@ void decode_into(std::string_view bytes, SetupRecord& r) {
         else
             r.*f.table = read_table(in, f);
     }
+    check_values(r);
 }
 
 }  // namespace
@@ -338,12 +445,24 @@ std::string save_setup_file(const std::string& path, const SetupRecord& rec) {
     return "The file " + path + " could not be saved: " + error + ".";
 }
 
+namespace {
+// "The file could not be read: ..." becomes "The file PATH could not be read: ...";
+// the fixed version message is kept as it stands.
+std::string named(const std::string& path, const std::string& message) {
+    const std::string head = kCannotRead;
+    if (message.rfind(head, 0) != 0) return message;
+    return "The file " + path + " could not be read: " + message.substr(head.size());
+}
+}  // namespace
+
 LoadResult load_setup_file(const std::string& path, SetupRecord& rec) {
     // Far above any real set-up file (4514 bytes for the defaults).
     constexpr std::size_t kMaxBytes = 16u << 20;
     const FileBytes f = read_input_file(path, kMaxBytes);
-    if (!f.bytes) return {false, std::string(kCannotRead) + f.error + "."};
-    return decode_setup_file(*f.bytes, rec);
+    if (!f.bytes) return {false, named(path, std::string(kCannotRead) + f.error + ".")};
+    LoadResult r = decode_setup_file(*f.bytes, rec);
+    if (!r.ok) r.message = named(path, r.message);
+    return r;
 }
 
 }  // namespace zent::files

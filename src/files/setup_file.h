@@ -37,15 +37,21 @@ struct LoadResult {
 
 // Reads a set-up file into a copy of `rec` and, only when the whole file is
 // complete and valid, replaces the stored fields of `rec` with it. On any
-// failure `rec` is left exactly as it was. A mono mode byte other than 0..2
-// keeps the current mode. Bytes after the last array are ignored.
+// failure `rec` is left exactly as it was. Values no window can set are
+// refused with the field, the value and the allowed range named: gains,
+// delays, frequencies, Q values and corners outside the windows' ranges,
+// and type codes (equalizer, voicing, crossover, mono mode) that are not one
+// of their list's whole codes. Bytes after the last array are ignored.
+// The coefficient tables are taken as stored; the caller designs them at the
+// rate in force (dsp::design_tables_at).
 [[nodiscard]] LoadResult decode_setup_file(std::string_view bytes, SetupRecord& rec);
 
 // Saves crash-safe (temporary file beside the target, flushed, renamed over
 // it). Returns "" on success, otherwise the reason, for a message box.
 [[nodiscard]] std::string save_setup_file(const std::string& path, const SetupRecord& rec);
 
-// Reads the file and decodes it as decode_setup_file does.
+// Reads the file and decodes it as decode_setup_file does; a refusal names
+// the file ("The file PATH could not be read: ...").
 [[nodiscard]] LoadResult load_setup_file(const std::string& path, SetupRecord& rec);
 
 }  // namespace zent::files

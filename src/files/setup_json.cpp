@@ -10,7 +10,9 @@
 #include "dsp/crossover.h"
 #include "dsp/section.h"
 #include "dsp/voicing.h"
+#include "model/limits.h"
 #include "model/numbers.h"
+#include "model/output_stage.h"
 
 namespace zent::files {
 
@@ -21,12 +23,10 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kMonoNames[] = {"Stereo", "Dual Left", "Dual Right"};
 
 // Limits of the editors and the main window.
-constexpr double kFreqMin = 20, kFreqMax = 20000;
-constexpr double kEqGainMin = -12, kEqGainMax = 12;
-constexpr double kQMin = 0.1, kQMax = 10;
-constexpr double kMainGainMin = -12, kMainGainMax = 12;
-constexpr double kLineGainMin = -24, kLineGainMax = 12;
-constexpr int kMaxDelay = 2030;
+using limits::kEqGainMax, limits::kEqGainMin, limits::kFreqMax, limits::kFreqMin, limits::kQMax, limits::kQMin;
+constexpr double kMainGainMin = stage::gain_min(stage::Channel::Main), kMainGainMax = stage::kGainMax;
+constexpr double kLineGainMin = stage::gain_min(stage::Channel::Line), kLineGainMax = stage::kGainMax;
+constexpr int kMaxDelay = stage::kMaxDelaySum;
 
 struct OutputRef {
     const char* key;
@@ -170,7 +170,7 @@ public:
         }
         std::string list;
         for (const char* n : names) list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
-        throw Bad{place(key) + " must be one of " + list + "."};
+        throw Bad{place(key) + ": " + v->dump() + " is not one of " + list + "."};
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "model/startup.h"
 
+#include "dsp/coef_updates.h"
 #include "model/numbers.h"
 
 namespace zent {
@@ -68,6 +69,9 @@ void run_startup(SetupRecord& rec, ModuleValues& m, CommMenus& menus, Settings& 
 
     rec.apply_table_defaults();
     rec.apply_crossover_defaults();
+    // The tables hold what the parameters say from the start: the default
+    // crossovers are Linkwitz-Riley at 100 Hz, not full range.
+    dsp::design_tables_at(rec, rec.Fs);
 
     hooks.prepare_pictures();
     rec.main_link = true;

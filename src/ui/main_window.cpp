@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "dsp/coef_updates.h"
 #include "files/measurement.h"
 #include "files/setup_file.h"
 #include "graphs/graphs.h"
@@ -339,10 +340,12 @@ QWidget* ZentMain::buildAmplifierBar() {
 
     connect(connect_, &QPushButton::clicked, this, [this] {
         runAmp([this] {
-            // The identified product sets the sample rate: new designs and
-            // the delays shown in ms and m follow it.
-            if (amp_->Connect()) {
-                rec.Fs = sample_rate_for_product(mod.ProductCode);
+            // The identified product (0 when unknown) sets the sample rate:
+            // every table is designed afresh at a new rate, and the pictures
+            // and the delays shown in ms and m follow it.
+            amp_->Connect();
+            if (dsp::redesign_for_product(rec, mod.ProductCode)) {
+                RedrawOverview();
                 for (OutputControls& o : outs_) showDelay(o);
             }
         });
@@ -930,6 +933,8 @@ bool ZentMain::loadSetupFile(const QString& path) {
         message(r.message);
         return false;
     }
+    // A file made on another model is shown and sent at this amplifier's rate.
+    dsp::design_tables_at(rec, rec.Fs);
     RedrawOverview();
     {
         const QSignalBlocker b1(optStereo_), b2(optDualLeft_), b3(optDualRight_);

@@ -45,6 +45,34 @@ TEST(CrossoverSum, LinkwitzRileyPairSumsFlatAndInvertedIdenticalBranchesCancel) 
     EXPECT_NEAR(crossover_sum_dB(rec.Cross_main_v, rec.Cross_main_v, 700, rec.Fs, true), 20 * std::log10(1e-11), 1e-6);
 }
 
+// Butterworth order 3 highpass with a Linkwitz-Riley order 2 lowpass at 2 kHz:
+// the true sum is a smooth dip of -6 dB at the corner. Summing phases taken
+// from plain arctangents showed a +2 dB peak and a vertical jump there.
+TEST(CrossoverSum, BranchesInDifferentQuadrantsSumAsComplexResponses) {
+    SetupRecord rec = SetupRecord::defaults();
+    rec.Cross_char_main = 1;  // Butterworth
+    rec.Cross_ord_main = 2;   // order 3
+    rec.Cross_type_main = 0;  // highpass
+    rec.Cross_char_line = 0;  // Linkwitz-Riley
+    rec.Cross_ord_line = 0;   // order 2
+    rec.Cross_type_line = 1;  // lowpass
+    rec.Cross_freq_main = rec.Cross_freq_line = 2000;
+    update_main_coefs(rec);
+    update_line_coefs(rec);
+    const auto sum = [&](double f) { return crossover_sum_dB(rec.Cross_main_v, rec.Cross_line_v, f, rec.Fs, false); };
+    EXPECT_NEAR(sum(2000), -6.02, 0.2);
+    EXPECT_NEAR(sum(1000), -2.0, 0.2);
+    EXPECT_NEAR(sum(4000), -2.0, 0.3);
+    double previous = sum(20);
+    for (double f : sweep_frequencies()) {
+        if (f < 20 || f > 20000) continue;
+        const double level = sum(f);
+        EXPECT_LE(level, 0.05) << f << " Hz";
+        EXPECT_LT(std::abs(level - previous), 0.5) << "jump at " << f << " Hz";
+        previous = level;
+    }
+}
+
 TEST(ChannelTotals, FlatByDefaultAndLinksFollowTheLeftTables) {
     SetupRecord rec = SetupRecord::defaults();
     rec.Cross_main_v = CoefTable::pass_through(5, 1, 4);  // no crossover for this check

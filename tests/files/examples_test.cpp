@@ -1,6 +1,7 @@
 // The sample files in examples/ do what the README says they do.
 #include <gtest/gtest.h>
 
+#include "dsp/coef_updates.h"
 #include "files/measurement.h"
 #include "files/setup_file.h"
 #include "files/setup_json.h"
@@ -21,6 +22,17 @@ TEST(Examples, SetupFilesLoadAndTheBrokenOneIsRefused) {
     const auto res = files::load_setup_file(example("broken.dsp"), r);
     EXPECT_FALSE(res.ok);
     EXPECT_NE(res.message.find("ends early"), std::string::npos) << res.message;
+}
+
+// The examples were made at 103760 Hz: designing their tables at that rate
+// changes no bit, so loading and saving again gives the same bytes.
+TEST(Examples, SetupFilesKeepTheirTablesAtTheirOwnRate) {
+    for (const char* name : {"default.dsp", "edited.dsp"}) {
+        SetupRecord r = SetupRecord::defaults();
+        ASSERT_TRUE(files::load_setup_file(example(name), r).ok) << name;
+        EXPECT_FALSE(dsp::design_tables_at(r, kFsDefault)) << name;
+        EXPECT_EQ(files::encode_setup_file(r), test::read_file(example(name))) << name;
+    }
 }
 
 TEST(Examples, EditedJsonMatchesEditedDsp) {

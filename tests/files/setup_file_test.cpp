@@ -178,17 +178,21 @@ TEST(SetupFile, LoadRestoresEveryStoredFieldAndSavesTheSameBytesAgain) {
     EXPECT_TRUE(loaded == expected);
 }
 
-TEST(SetupFile, MonoModeByteOutsideTheButtonsKeepsTheMode) {
+TEST(SetupFile, MonoModeByteIsOneOfTheButtonsOrRefused) {
     std::string b = encode_setup_file(SetupRecord::defaults());
-    for (const auto& [byte, start, expected] : {std::tuple{0, MonoMode::DualLeft, MonoMode::Stereo},
-                                                 std::tuple{1, MonoMode::Stereo, MonoMode::DualLeft},
-                                                 std::tuple{2, MonoMode::Stereo, MonoMode::DualRight},
-                                                 std::tuple{3, MonoMode::DualLeft, MonoMode::DualLeft},
-                                                 std::tuple{255, MonoMode::DualRight, MonoMode::DualRight}}) {
+    for (const auto& [byte, start, expected, ok] : {std::tuple{0, MonoMode::DualLeft, MonoMode::Stereo, true},
+                                                     std::tuple{1, MonoMode::Stereo, MonoMode::DualLeft, true},
+                                                     std::tuple{2, MonoMode::Stereo, MonoMode::DualRight, true},
+                                                     std::tuple{3, MonoMode::DualLeft, MonoMode::DualLeft, false},
+                                                     std::tuple{255, MonoMode::DualRight, MonoMode::DualRight, false}}) {
         b[55] = static_cast<char>(byte);
         SetupRecord r = SetupRecord::defaults();
         r.mono_mode = start;
-        ASSERT_TRUE(decode_setup_file(b, r).ok);
+        const auto res = decode_setup_file(b, r);
+        EXPECT_EQ(res.ok, ok) << "mode byte " << byte;
+        if (!ok) {
+            EXPECT_NE(res.message.find("mono_mode) is " + std::to_string(byte)), std::string::npos) << res.message;
+        }
         EXPECT_EQ(r.mono_mode, expected) << "mode byte " << byte;
     }
 }
@@ -312,6 +316,107 @@ TEST(SetupFile, BrokenFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(res.message.rfind("The file could not be read: ", 0), 0u) << c.name << ": " << res.message;
         EXPECT_NE(res.message.find(c.says), std::string::npos) << c.name << ": " << res.message;
     }
+}
+
+struct OutOfRange {
+    const char* name;
+    std::function<void(SetupRecord&)> set;
+    const char* says;  // the field, the value and the allowed range
+};
+
+// Values no window can set, and type codes that are not one of their list's
+// whole codes: each is refused, named, and leaves the record as it was.
+TEST(SetupFile, ValuesNoWindowCanSetAreRefused) {
+    const std::vector<OutOfRange> cases = {
+        {"Main gain +40 dB", [](SetupRecord& r) { r.main_left_gain = 40; },
+         "(main_left_gain) is 40, outside the allowed range -12 to 12"},
+        {"Main gain below -12 dB", [](SetupRecord& r) { r.main_right_gain = -12.1; },
+         "(main_right_gain) is -12.1, outside the allowed range -12 to 12"},
+        {"Line gain below -24 dB", [](SetupRecord& r) { r.line_right_gain = -24.5; },
+         "(line_right_gain) is -24.5, outside the allowed range -24 to 12"},
+        {"negative delay", [](SetupRecord& r) { r.main_right_delay = -100; },
+         "(main_right_delay) is -100, outside the allowed range 0 to 2030"},
+        {"delay above the memory", [](SetupRecord& r) { r.line_left_delay = 2031; },
+         "(line_left_delay) is 2031, outside the allowed range 0 to 2030"},
+        {"crossover corner 10 Hz", [](SetupRecord& r) { r.Cross_freq_main = 10; },
+         "(Cross_freq_main) is 10, outside the allowed range 20 to 20000"},
+        {"crossover corner 30 kHz", [](SetupRecord& r) { r.Cross_freq_line = 30000; },
+         "(Cross_freq_line) is 30000, outside the allowed range 20 to 20000"},
+        {"crossover characteristic 3", [](SetupRecord& r) { r.Cross_char_main = 3; },
+         "(Cross_char_main) is 3, not one of the type codes 0 to 2"},
+        {"crossover type 2", [](SetupRecord& r) { r.Cross_type_line = 2; },
+         "(Cross_type_line) is 2, not one of the type codes 0 to 1"},
+        {"Linkwitz-Riley order index 4", [](SetupRecord& r) { r.Cross_char_main = 0; r.Cross_ord_main = 4; },
+         "(Cross_ord_main) is 4, outside the allowed range 0 to 3 for Linkwitz-Riley"},
+        {"Butterworth order index 8", [](SetupRecord& r) { r.Cross_char_line = 1; r.Cross_ord_line = 8; },
+         "(Cross_ord_line) is 8, outside the allowed range 0 to 7 for Butterworth"},
+        {"equalizer type 7", [](SetupRecord& r) { r.Eq_glob_type_v[1] = 7; },
+         "(Eq_glob_type_v) in section 1 is 7, not one of the type codes 0 to 5"},
+        {"equalizer type 2.5", [](SetupRecord& r) { r.Eq_main_left_type_v[3] = 2.5; },
+         "(Eq_main_left_type_v) in section 3 is 2.5, not one of the type codes 0 to 5"},
+        {"equalizer type -1", [](SetupRecord& r) { r.Eq_line_right_type_v[0] = -1; },
+         "(Eq_line_right_type_v) in section 0 is -1, not one of the type codes 0 to 5"},
+        {"equalizer gain 12.5 dB", [](SetupRecord& r) { r.Eq_glob_gain_v[0] = 12.5; },
+         "(Eq_glob_gain_v) in section 0 is 12.5, outside the allowed range -12 to 12"},
+        {"Q of 0", [](SetupRecord& r) { r.Eq_main_right_Q_v[7] = 0; },
+         "(Eq_main_right_Q_v) in section 7 is 0, outside the allowed range 0.1 to 10"},
+        {"Q of 11", [](SetupRecord& r) { r.Eq_line_left_Q_v[2] = 11; },
+         "(Eq_line_left_Q_v) in section 2 is 11, outside the allowed range 0.1 to 10"},
+        {"equalizer frequency 19.9 Hz", [](SetupRecord& r) { r.Eq_line_left_freq_v[5] = 19.9; },
+         "(Eq_line_left_freq_v) in section 5 is 19.9, outside the allowed range 20 to 20000"},
+        {"equalizer frequency 60 kHz", [](SetupRecord& r) { r.Eq_main_left_freq_v[0] = 60000; },
+         "(Eq_main_left_freq_v) in section 0 is 60000, outside the allowed range 20 to 20000"},
+        {"voicing type 3", [](SetupRecord& r) { r.Eq_mainvoice_type_v[0] = 3; },
+         "(Eq_mainvoice_type_v) in section 0 is 3, not one of the type codes 0 to 2"},
+        {"voicing type 1.5", [](SetupRecord& r) { r.Eq_mainvoice_type_v[0] = 1.5; },
+         "(Eq_mainvoice_type_v) in section 0 is 1.5, not one of the type codes 0 to 2"},
+        {"voicing gain -13 dB", [](SetupRecord& r) { r.Eq_mainvoice_gain_v[0] = -13; },
+         "(Eq_mainvoice_gain_v) in section 0 is -13, outside the allowed range -12 to 12"},
+        {"voicing lower corner 10 Hz", [](SetupRecord& r) { r.Eq_mainvoice_freqlow_v[0] = 10; },
+         "(Eq_mainvoice_freqlow_v) in section 0 is 10, outside the allowed range 20 to 20000"},
+        {"voicing upper corner 21 kHz", [](SetupRecord& r) { r.Eq_mainvoice_freqhigh_v[0] = 21000; },
+         "(Eq_mainvoice_freqhigh_v) in section 0 is 21000, outside the allowed range 20 to 20000"},
+    };
+    test::TempDir dir;
+    for (const OutOfRange& c : cases) {
+        SetupRecord bad = edited_record();
+        c.set(bad);
+        const std::string path = dir.file("bad.dsp");
+        ASSERT_EQ(files::save_setup_file(path, bad), "");
+        SetupRecord r = SetupRecord::defaults();
+        set_unstored(r);
+        const SetupRecord before = r;
+        const auto res = files::load_setup_file(path, r);
+        EXPECT_FALSE(res.ok) << c.name;
+        EXPECT_TRUE(r == before) << c.name;
+        EXPECT_EQ(res.message.rfind("The file " + path + " could not be read: ", 0), 0u) << c.name << ": " << res.message;
+        EXPECT_NE(res.message.find(c.says), std::string::npos) << c.name << ": " << res.message;
+    }
+}
+
+// Every limit itself is a value a window can set, so a file holding them loads.
+TEST(SetupFile, ValuesAtTheWindowsLimitsLoad) {
+    SetupRecord edge = edited_record();
+    edge.main_left_gain = -12;
+    edge.main_right_gain = 12;
+    edge.line_left_gain = -24;
+    edge.main_left_delay = 0;
+    edge.line_right_delay = 2030;
+    edge.Cross_freq_main = 20;
+    edge.Cross_freq_line = 20000;
+    edge.Eq_glob_freq_v[0] = 20;
+    edge.Eq_glob_freq_v[1] = 20000;
+    edge.Eq_glob_Q_v[2] = 0.1;
+    edge.Eq_glob_Q_v[3] = 10;
+    edge.Eq_glob_gain_v[4] = -12;
+    edge.Eq_glob_type_v[5] = 5;
+    edge.Eq_mainvoice_freqlow_v[0] = 20;
+    edge.Eq_mainvoice_freqhigh_v[0] = 20000;
+    edge.Eq_mainvoice_gain_v[0] = 12;
+    SetupRecord r = SetupRecord::defaults();
+    const auto res = decode_setup_file(encode_setup_file(edge), r);
+    ASSERT_TRUE(res.ok) << res.message;
+    EXPECT_EQ(encode_setup_file(r), encode_setup_file(edge));
 }
 
 TEST(SetupFile, UnusedElementsMayHoldAnything) {

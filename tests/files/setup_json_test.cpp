@@ -121,6 +121,16 @@ TEST(SetupJson, RefusesWhatTheEditorsWouldNotAllowAndChangesNothing) {
         {R"({"global_eq": [{"section": 2}, {}, {}, {}, {}, {}]})", "must be 1"},
         {R"({"global_eq": [{"frequency_Hz": 25000}, {}, {}, {}, {}, {}]})", "outside 20 to 20000"},
         {R"({"voicing": {"type": 3}})", "\"Hard Voicing\""},
+        // A type code names one type: only the list's whole codes.
+        {R"({"global_eq": [{"type": 7}, {}, {}, {}, {}, {}]})", "global_eq section 1, \"type\": 7 is not one of"},
+        {R"({"global_eq": [{}, {"type": 2.5}, {}, {}, {}, {}]})", "global_eq section 2, \"type\": 2.5 is not one of"},
+        {R"({"line_eq": {"left": [{"type": -1}, {}, {}, {}, {}, {}]}})", "\"type\": -1 is not one of"},
+        {R"({"voicing": {"type": 1.5}})", "\"type\": 1.5 is not one of"},
+        {R"({"mono_input": 3})", "\"mono_input\": 3 is not one of"},
+        {R"({"crossovers": {"main": {"type": 2}}})", "\"type\": 2 is not one of \"Highpass\", \"Lowpass\""},
+        {R"({"crossovers": {"main": {"characteristic": 0, "order_index": 4}}})", "outside 0 to 3"},
+        {R"({"outputs": {"main_right": {"delay_samples": -100}}})", "-100 is outside 0 to 2030"},
+        {R"({"outputs": {"main_left": {"gain_dB": 40}}})", "40 is outside -12 to 12"},
     };
     for (const Bad& c : cases) {
         SetupRecord r = SetupRecord::defaults();

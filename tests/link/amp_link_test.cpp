@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sstream>
 
+#include "dsp/coef_updates.h"
 #include "files/setup_file.h"
 #include "link/amp_controller.h"
 #include "link/com_link.h"
@@ -421,6 +423,8 @@ TEST(AmpCli, FramesAndDownloadOfADesign) {
     ASSERT_EQ(update.size(), 112u);
     ASSERT_EQ(preset.size(), 88u);
 
+    // download identifies the amplifier (the status request) before it sends.
+    const std::string identify = "05 03 00 C8 D0";
     const struct {
         std::vector<std::string> sim_options;
         std::vector<std::string> args;
@@ -430,7 +434,7 @@ TEST(AmpCli, FramesAndDownloadOfADesign) {
         {{}, {}, 0, update},
         {{}, {"--preset", "4"}, 0, preset},
         {{"--no-ack-after", "20"}, {}, 1, std::vector<std::string>(update.begin(), update.begin() + 21)},
-        {{"--silent"}, {"--preset", "4"}, 1, {preset.front()}},
+        {{"--silent"}, {"--preset", "4"}, 1, {}},
     };
     for (const auto& c : cases) {
         auto options = c.sim_options;
@@ -446,12 +450,22 @@ TEST(AmpCli, FramesAndDownloadOfADesign) {
             EXPECT_NE(r.err.find("writing done"), std::string::npos) << r.err;
             const std::string total = std::to_string(c.recorded.size());
             EXPECT_NE(r.err.find("written " + total + " of " + total + "\n"), std::string::npos);
+        } else if (c.recorded.empty()) {
+            EXPECT_NE(r.err.find("zentdsp-cli: No legal response"), std::string::npos) << r.err;
         } else {
             EXPECT_NE(r.err.find("zentdsp-cli: Programming aborted"), std::string::npos) << r.err;
         }
         // The command line ends only once its last frame has left the port,
         // so the mutes around a working-memory download are all recorded.
         auto recorded = sim.recorded();
+        ASSERT_GE(recorded.size(), 1u);
+        EXPECT_EQ(recorded.front(), identify);
+        if (c.recorded.empty()) {
+            // Nothing but the identification reaches an amplifier that does not answer.
+            for (const auto& f : recorded) EXPECT_EQ(f, identify);
+            continue;
+        }
+        recorded.erase(recorded.begin());
         const bool mutes = c.args.empty();
         if (mutes) {
             ASSERT_GE(recorded.size(), 1u);
@@ -463,13 +477,49 @@ TEST(AmpCli, FramesAndDownloadOfADesign) {
             const auto v = cli({"version", "--port", sim.port(), "--address", "3", "--settings",
                                 sim.folder().file("setup.ini")});
             EXPECT_EQ(v.status, 0) << v.err;
+            // Now: the identification, the mute, the writes, the unmute, the request.
             recorded = sim.recorded();
-            ASSERT_EQ(recorded.size(), 1 + c.recorded.size() + 2);
-            EXPECT_EQ(recorded[1 + c.recorded.size()], "06 03 00 74 00 7D");
-            recorded = std::vector<std::string>(recorded.begin() + 1, recorded.end() - 2);
+            ASSERT_EQ(recorded.size(), 2 + c.recorded.size() + 2);
+            EXPECT_EQ(recorded[2 + c.recorded.size()], "06 03 00 74 00 7D");
+            recorded = std::vector<std::string>(recorded.begin() + 2, recorded.end() - 2);
         }
         EXPECT_EQ(recorded, c.recorded);
     }
+}
+
+// frames and download send the tables designed from the file's parameters at
+// the product's rate; --as-stored sends them as the file holds them.
+TEST(AmpCli, TablesAreDesignedAtTheProductsRateUnlessAsStored) {
+    const std::string design = std::string(ZENT_SOURCE_DIR) + "/examples/edited.dsp";
+    SetupRecord stored = SetupRecord::defaults();
+    ASSERT_TRUE(files::load_setup_file(design, stored).ok);
+    SetupRecord slow = stored;
+    dsp::design_tables_at(slow, kFsSlow);
+    ModuleValues m;
+    m.ProductCode = 5;
+
+    const auto frames = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args{"frames", design};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return lines_of(r.out);
+    };
+    const auto designed5 = frames({"--product", "5"});
+    EXPECT_EQ(designed5, hex_lines(dsp_update_plan(slow, m)));
+    EXPECT_EQ(frames({"--product", "5", "--as-stored"}), hex_lines(dsp_update_plan(stored, m)));
+    EXPECT_NE(designed5, frames({"--product", "5", "--as-stored"}));
+    // The example was made at 103760 Hz: designing it there changes nothing.
+    EXPECT_EQ(frames({"--product", "2"}), frames({"--product", "2", "--as-stored"}));
+
+    // download takes the rate of the product the amplifier reports.
+    AmpSim sim({"--product", "5"});
+    const auto r = cli({"download", design, "--port", sim.port(), "--speed", "115200", "--settings",
+                        sim.folder().file("setup.ini")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto recorded = sim.recorded();
+    EXPECT_EQ(recorded.front(), "05 00 00 C8 CD");  // identified before anything is sent
+    EXPECT_NE(std::search(recorded.begin(), recorded.end(), designed5.begin(), designed5.end()), recorded.end());
 }
 
 TEST(AmpCli, PortsListsTheMapping) {

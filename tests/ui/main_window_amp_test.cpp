@@ -8,7 +8,13 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <algorithm>
+
+#include "dsp/coef_updates.h"
+#include "files/setup_file.h"
+#include "link/hex.h"
 #include "link/serial_port.h"
+#include "link/writes.h"
 #include "model/settings.h"
 #include "support/temp_dir.h"
 #include "tests/ui/main_window_support.h"
@@ -21,6 +27,33 @@ using zent::test::WindowUnderTest;
 Q_DECLARE_METATYPE(std::optional<std::string>)
 
 namespace {
+
+// The write frames of a DSP Update of `rec`, as hex lines.
+QStringList update_frames(const zent::SetupRecord& rec, const zent::ModuleValues& m) {
+    QStringList out;
+    for (const auto& w : zent::link::dsp_update_plan(rec, m))
+        out << QString::fromStdString(zent::link::hex_line(w.frame));
+    return out;
+}
+
+QStringList recorded_frames(const AmpSim& sim) {
+    QStringList out;
+    for (const auto& f : sim.recorded()) out << QString::fromStdString(f);
+    return out;
+}
+
+bool contains_run(const QStringList& recorded, const QStringList& run) {
+    return std::search(recorded.begin(), recorded.end(), run.begin(), run.end()) != recorded.end();
+}
+
+// The window's record with every table designed independently from its
+// parameters at `fs`: what the amplifier must be sent.
+zent::SetupRecord designed_at(zent::SetupRecord rec, double fs) {
+    zent::dsp::design_tables_at(rec, fs);
+    return rec;
+}
+
+const QString kEditedDsp = QStringLiteral(ZENT_EXAMPLES_DIR "/edited.dsp");
 
 // An amplifier that answers the status request with a product code the tool
 // does not know; the simulator only plays the known ones.
@@ -168,7 +201,13 @@ private slots:
         TempDir dir;
         UnknownProductPort port;
         WindowUnderTest t(dir, "/dev/unknown-amp", &port);
+        // As after an earlier Connect to a product at the other rate.
+        t.window->mod.ProductCode = 5;
+        zent::dsp::design_all(t.window->rec, 5);
         t.button("Cmd_Get_Product")->click();
+        // Product code 0 has the default rate, and every table follows it.
+        QCOMPARE(t.window->rec.Fs, zent::kFsDefault);
+        QVERIFY(t.window->rec == designed_at(t.window->rec, zent::kFsDefault));
         QCOMPARE(t.edit("Text_product")->text(), QString("Not known"));
         QCOMPARE(t.edit("Text_serstat")->text(), QString("OK"));
         QVERIFY(!t.window->connected());
@@ -225,6 +264,59 @@ private slots:
         QCOMPARE(delay[0], 2.0);
         QTest::mouseClick(t.check("Check_main_left_pol"), Qt::LeftButton);  // the window takes input again
         QVERIFY(t.window->rec.main_left_pol);
+    }
+
+    // Straight after start-up and Connect to a product at 97656 Hz, a DSP
+    // Update carries the crossover the window shows and every section
+    // designed at that rate, not the pass-through tables of start-up or
+    // tables designed at 103760 Hz.
+    void dspUpdateCarriesTheDesignAtTheProductsRate_data() {
+        QTest::addColumn<bool>("loadFile");
+        QTest::newRow("start-up design") << false;
+        QTest::newRow("file made at 103760 Hz") << true;
+    }
+
+    void dspUpdateCarriesTheDesignAtTheProductsRate() {
+        QFETCH(bool, loadFile);
+        AmpSim sim({"--product", "5"});
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        QVERIFY(t.window->rec == designed_at(t.window->rec, zent::kFsDefault));  // designed from start-up on
+        if (loadFile) QVERIFY(t.window->loadSetupFile(kEditedDsp));
+        const QStringList at_default_rate = update_frames(t.window->rec, t.window->mod);
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.window->mod.ProductCode, 5);
+        QCOMPARE(t.window->rec.Fs, zent::kFsSlow);
+        t.button("Serial_load")->click();
+        QVERIFY(t.statuses.contains("writing done"));
+        const QStringList expected = update_frames(designed_at(t.window->rec, zent::kFsSlow), t.window->mod);
+        const QStringList recorded = recorded_frames(sim);
+        QVERIFY(contains_run(recorded, expected));
+        QVERIFY(!contains_run(recorded, at_default_rate));
+        // The crossover of the window is not full range.
+        zent::SetupRecord pass = t.window->rec;
+        pass.apply_table_defaults();
+        QVERIFY(pass.Cross_main_v != t.window->rec.Cross_main_v);
+        QVERIFY(pass.Cross_line_v != t.window->rec.Cross_line_v);
+    }
+
+    // The same file loaded before or after Connect gives the same frames.
+    void aFileLoadedBeforeOrAfterConnectSendsTheSame() {
+        QStringList frames[2];
+        for (int after = 0; after < 2; ++after) {
+            AmpSim sim({"--product", "5"});
+            TempDir dir;
+            WindowUnderTest t(dir, sim.port());
+            if (!after) QVERIFY(t.window->loadSetupFile(kEditedDsp));
+            t.button("Cmd_Get_Product")->click();
+            if (after) QVERIFY(t.window->loadSetupFile(kEditedDsp));
+            QCOMPARE(t.window->rec.Fs, zent::kFsSlow);
+            t.button("Serial_load")->click();
+            QVERIFY(t.statuses.contains("writing done"));
+            frames[after] = update_frames(t.window->rec, t.window->mod);
+            QVERIFY(contains_run(recorded_frames(sim), frames[after]));
+        }
+        QCOMPARE(frames[0], frames[1]);
     }
 
     void presetWriteProgramsThePreset() {

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "dsp/coef_updates.h"
 #include "files/setup_file.h"
 #include "model/settings.h"
 #include "support/temp_dir.h"
@@ -323,7 +324,9 @@ private slots:
             a.check("Check_main_right_pol")->click();
             a.check("Check_Main_driver_link")->click();
             a.get<QRadioButton>("OptDualLeft")->click();
-            a.window->rec.Eq_glob_v.at(2, 3) = 0.5;  // a designed coefficient
+            a.window->rec.Eq_glob_type_v[2] = 1;  // a designed section
+            a.window->rec.Eq_glob_gain_v[2] = 4.5;
+            zent::dsp::design_all(a.window->rec, a.window->mod.ProductCode);
             QVERIFY(a.window->saveSetupFile(file));
             QVERIFY(a.prompter.messages.isEmpty());
             saved = zent::files::encode_setup_file(a.window->rec);
@@ -331,7 +334,18 @@ private slots:
         WindowUnderTest b(dir);
         QVERIFY(b.window->loadSetupFile(file));
         QVERIFY(b.prompter.messages.isEmpty());
+        // Tables designed at the rate in force load bit for bit.
         QCOMPARE(zent::files::encode_setup_file(b.window->rec), saved);
+        {
+            // A stored coefficient that is not its section's design is designed afresh.
+            zent::SetupRecord odd = b.window->rec;
+            odd.Eq_glob_v.at(2, 3) = 0.5;
+            const QString odd_file = QString::fromStdString(dir.file("odd.dsp"));
+            QVERIFY(zent::files::save_setup_file(odd_file.toStdString(), odd).empty());
+            WindowUnderTest c(dir);
+            QVERIFY(c.window->loadSetupFile(odd_file));
+            QCOMPARE(zent::files::encode_setup_file(c.window->rec), saved);
+        }
         QCOMPARE(b.edit("txt_main_left_gain")->text(), QString("3.5"));
         QCOMPARE(b.bar("HScroll_main_left_gain")->value(), 35);
         QCOMPARE(b.edit("txt_line_right_gain")->text(), QString("-7.2"));
