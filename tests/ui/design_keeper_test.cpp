@@ -50,27 +50,10 @@ using zent::test::WindowUnderTest;
 
 namespace {
 
-// Answers the questions in order and records them; no answer left: the
-// last button (Cancel).
-class ScriptedAsker : public zent::ui::Asker {
-public:
-    int choose(const QString& text, const QStringList& buttons) override {
-        questions << text;
-        choices << buttons;
-        if (answers.isEmpty()) return static_cast<int>(buttons.size()) - 1;
-        return static_cast<int>(buttons.indexOf(answers.takeFirst()));
-    }
-    QStringList questions;
-    QList<QStringList> choices;
-    QStringList answers;
-};
-
 // A window with its questions scripted; `autosave` empty: no autosave.
 struct Tool {
     explicit Tool(const TempDir& dir, const std::string& device = {}, const QString& autosave = {})
-        : t(dir, device, nullptr, autosave) {
-        keeper().setAsker(&asker);
-    }
+        : t(dir, device, nullptr, autosave), asker(t.asker) {}
     zent::ui::DesignKeeper& keeper() { return t.window->keeper(); }
     // What a save would write now.
     std::string bytes() { return zent::files::encode_setup_file(t.window->rec); }
@@ -78,7 +61,7 @@ struct Tool {
     static void settle() { QCoreApplication::processEvents(); }
 
     WindowUnderTest t;
-    ScriptedAsker asker;
+    zent::test::ScriptedAsker& asker;
 };
 
 // Opens an editor by its button and runs `edit` in it while it is open.
