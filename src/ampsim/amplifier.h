@@ -66,7 +66,8 @@ struct AmpState {
 
 class Amplifier {
 public:
-    Amplifier(AmpState initial, Faults faults) : state_(std::move(initial)), faults_(faults) {}
+    Amplifier(AmpState initial, Faults faults)
+        : state_(std::move(initial)), faults_(faults), initial_address_(state_.address) {}
 
     // True when a complete frame with a right checksum is addressed to us.
     [[nodiscard]] bool addressed_to_me(const Bytes& frame) const;
@@ -76,6 +77,9 @@ public:
     std::optional<Bytes> handle(const Bytes& frame);
 
     [[nodiscard]] const AmpState& state() const { return state_; }
+    // The address it was started with, which names it in the state file even
+    // after the tool has given it another one.
+    [[nodiscard]] int initial_address() const { return initial_address_; }
 
     // The state as text, one item per line (see the README section on the
     // simulator for the layout).
@@ -88,6 +92,7 @@ private:
     AmpState state_;
     Faults faults_;
     long writes_seen_ = 0;
+    int initial_address_ = 0;
 };
 
 }  // namespace zent::ampsim

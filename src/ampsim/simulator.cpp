@@ -40,9 +40,9 @@ sigset_t wait_mask() {
 
 }  // namespace
 
-Simulator::Simulator(SimOptions options, Amplifier amp, PtyDevice& pty)
+Simulator::Simulator(SimOptions options, std::vector<Amplifier> amps, PtyDevice& pty)
     : options_(std::move(options)),
-      amp_(std::move(amp)),
+      amps_(std::move(amps)),
       pty_(pty),
       byte_time_(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(kBitsPerByte * 1'000'000'000LL /
                                                                                       options_.baud))) {
@@ -153,12 +153,15 @@ Simulator::Clock::time_point Simulator::take_frames(Clock::time_point now) {
             continue;
         }
         rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(length));
-        // A sound frame for another amplifier on the line is passed over whole.
-        if (!amp_.addressed_to_me(frame)) continue;
+        // A sound frame for an amplifier that is not on the line is passed
+        // over whole; only frames that reach an amplifier are recorded.
+        const auto amp = std::find_if(amps_.begin(), amps_.end(),
+                                      [&frame](const Amplifier& a) { return a.addressed_to_me(frame); });
+        if (amp == amps_.end()) continue;
 
         ++frames_;
         record(frame);
-        const auto reply = amp_.handle(frame);
+        const auto reply = amp->handle(frame);
         write_state();
         // The amplifier starts its answer when the frame's last byte is in,
         // not when this loop got round to it: the time spent waking up and
@@ -221,7 +224,14 @@ void Simulator::record(const Bytes& frame) {
 // the reply to its frame has come always sees the whole state.
 void Simulator::write_state() const {
     if (state_fd_ < 0) return;
-    const std::string text = amp_.state_text();
+    // One amplifier: its state alone. Several: a block each, headed by the
+    // address it was started with.
+    std::string text;
+    if (amps_.size() == 1) {
+        text = amps_.front().state_text();
+    } else {
+        for (const Amplifier& a : amps_) text += "amplifier " + std::to_string(a.initial_address()) + "\n" + a.state_text();
+    }
     if (::pwrite(state_fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
         ::ftruncate(state_fd_, static_cast<off_t>(text.size())) != 0)
         throw sys_error("cannot write the state file " + options_.state);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ampsim/amplifier.h"
 #include "ampsim/pty_device.h"
@@ -27,7 +28,8 @@ class Simulator {
 public:
     using Clock = std::chrono::steady_clock;
 
-    Simulator(SimOptions options, Amplifier amp, PtyDevice& pty);
+    // One or more amplifiers sharing the line, each answering its own address.
+    Simulator(SimOptions options, std::vector<Amplifier> amps, PtyDevice& pty);
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -58,7 +60,7 @@ private:
     void wait_for_stop(const volatile int& stop);
 
     SimOptions options_;
-    Amplifier amp_;
+    std::vector<Amplifier> amps_;
     PtyDevice& pty_;
     Clock::duration byte_time_;
     std::deque<RxByte> rx_;

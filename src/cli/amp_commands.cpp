@@ -113,6 +113,7 @@ struct Session {
           amp(rec, m, settings, com, status, prompter, view) {
         m.IniPath = settings.path();
         m.ComPort = 1;
+        com.hide_port_numbers();
         m.ComSpeed = speed_code(a.speed);
         m.DevAdr = a.address;
         if (a.log) log.start();

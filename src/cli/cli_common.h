@@ -37,7 +37,9 @@ SetupRecord load_design(const std::string& path);
 // Each group of commands adds its subcommands to the program.
 void add_design_commands(CLI::App& app);
 void add_file_commands(CLI::App& app);
+void add_filter_commands(CLI::App& app);
 void add_amp_commands(CLI::App& app);
 void add_plot_command(CLI::App& app);
+void add_autoeq_command(CLI::App& app);
 
 }  // namespace zent::cli

@@ -10,11 +10,14 @@ int main(int argc, char** argv) {
     CLI::App app{"Zent DSP command line: designs, set-up files and the amplifier link", "zentdsp-cli"};
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Show the help of every command");
+    app.set_version_flag("--version", std::string("zentdsp-cli ") + ZENT_VERSION, "Print the version and exit");
 
     zent::cli::add_design_commands(app);
     zent::cli::add_file_commands(app);
+    zent::cli::add_filter_commands(app);
     zent::cli::add_amp_commands(app);
     zent::cli::add_plot_command(app);
+    zent::cli::add_autoeq_command(app);
 
     try {
         app.parse(argc, argv);
@@ -24,8 +27,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp&) {
         std::cout << app.help("", CLI::AppFormatMode::All);
         return 0;
-    } catch (const CLI::CallForVersion&) {
-        std::cout << ZENT_VERSION << "\n";
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
         // Without a recognised command the parser only says that one is

@@ -108,7 +108,7 @@ void run_plot(const PlotOptions& o) {
         gui = std::make_unique<QGuiApplication>(argc, argv);
     }
     QString error;
-    if (!graphs::export_picture(picture, QString::fromStdString(o.out), &error))
+    if (!graphs::export_picture(picture, o.out, &error))
         throw Failure("cannot write " + o.out + ": " + error.toStdString());
 }
 

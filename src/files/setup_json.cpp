@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <span>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -105,6 +107,62 @@ struct Bad {
     std::string message;
 };
 
+// Text from the file as it may stand in a one-line message: printable ASCII
+// as it is, every other byte as \xNN, and no more than `max` bytes of it.
+std::string excerpt(std::string_view text, std::size_t max = 40) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < max; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (text.size() > max) out += "...";
+    return out;
+}
+
+// Refuses a key given twice in one object, which the parser would otherwise
+// settle silently in favour of the last.
+class DuplicateKeys {
+public:
+    bool operator()(int depth, nlohmann::json::parse_event_t event, Json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        const auto level = static_cast<std::size_t>(depth);
+        if (event == Event::object_start) {
+            if (seen_.size() <= level) seen_.resize(level + 1);
+            seen_[level].clear();
+        } else if (event == Event::key && level >= 1 && level <= seen_.size()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            if (!seen_[level - 1].insert(key).second)
+                throw Bad{"the key \"" + excerpt(key) + "\" is given twice in one object."};
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::set<std::string>> seen_;
+};
+
+// The parser's complaint as one short line: its own prefix and its copy of
+// the offending text are left out, and a short excerpt of the text where
+// reading stopped is given instead.
+std::string parse_failure(const nlohmann::json::exception& e, std::string_view text, std::size_t byte) {
+    std::string what = e.what();
+    if (const auto end = what.find("] "); what.rfind("[json.exception.", 0) == 0 && end != std::string::npos)
+        what.erase(0, end + 2);
+    if (const auto last = what.find("; last read: "); last != std::string::npos) what.resize(last);
+    std::string out = "not valid JSON: " + excerpt(what, 160);
+    byte = std::min(byte, text.size());
+    const std::size_t from = byte > 30 ? byte - 30 : 0;
+    if (byte > from) out += ", after \"" + excerpt(text.substr(from, byte - from), 30) + "\"";
+    return out;
+}
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
@@ -118,7 +176,7 @@ public:
         for (const auto& item : j.items()) {
             const std::string& k = item.key();
             if (std::none_of(keys.begin(), keys.end(), [&k](const char* a) { return k == a; }))
-                throw Bad{where_ + ": unknown key \"" + k + "\"."};
+                throw Bad{where_ + ": unknown key \"" + excerpt(k) + "\"."};
         }
     }
 
@@ -311,15 +369,22 @@ std::string setup_to_json(const SetupRecord& r) {
 LoadResult setup_from_json(std::string_view text, SetupRecord& rec) {
     Json root;
     try {
-        root = Json::parse(text);
+        root = Json::parse(text, DuplicateKeys{});
+    } catch (const Bad& b) {
+        return {false, "not valid JSON: " + b.message};
     } catch (const nlohmann::json::parse_error& e) {
-        return {false, std::string("not valid JSON: ") + e.what()};
+        return {false, parse_failure(e, text, e.byte > 0 ? e.byte - 1 : 0)};
+    } catch (const nlohmann::json::exception& e) {
+        // Numbers too large for a double end here, with no position.
+        return {false, parse_failure(e, text, 0)};
     }
     SetupRecord copy = rec;
     try {
         read_all(root, copy);
     } catch (const Bad& b) {
         return {false, b.message};
+    } catch (const nlohmann::json::exception& e) {
+        return {false, "cannot be read: " + excerpt(e.what(), 160)};
     }
     rec = std::move(copy);
     return {true, {}};

@@ -442,4 +442,8 @@ std::optional<ReadOut> Pct_Eq_MouseDown(Picture& picture, Marker& marker, int bu
 
 int snap_yrange(int v) { return 6 * static_cast<int>(std::floor(v / 6.0)); }
 
+void draw_editor_axes(Picture& picture, const PlotFrame& frame, int top, int bottom) {
+    Plot(picture, frame, top, bottom).editor_axes();
+}
+
 }  // namespace zent::graphs

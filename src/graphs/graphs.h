@@ -173,4 +173,8 @@ std::optional<ReadOut> Pct_Eq_MouseDown(Picture& picture, Marker& marker, int bu
 // above v (-20 -> -24, -18 -> -18, -7 -> -12).
 [[nodiscard]] int snap_yrange(int v);
 
+// Grid, labels and frame of an editor graph with the level axis top..bottom
+// dB, for graphs drawn elsewhere in the same style.
+void draw_editor_axes(Picture& picture, const PlotFrame& frame, int top, int bottom);
+
 }  // namespace zent::graphs

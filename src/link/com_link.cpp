@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "link/port_open.h"
 #include "model/module_values.h"
 #include "model/numbers.h"
 
@@ -52,14 +53,8 @@ bool ComLink::open(std::uint8_t ComPort, std::int32_t baud, Mode mode, Messages 
     }
     port_.close();
     if (messages == Messages::Show) {
-        switch (r.status) {
-            case OpenStatus::NotAvailable: prompter_.message("Comm Port not available!"); break;
-            case OpenStatus::InUse: prompter_.message("Comm Port already open"); break;
-            case OpenStatus::CannotOpen: prompter_.message("Comm Port not open"); break;
-            default:
-                prompter_.message("Unknown Comm port problem - Error " + std::to_string(r.error_number));
-                break;
-        }
+        const std::string name = port_numbers_shown_ ? "COM" + std::to_string(ComPort) : std::string();
+        prompter_.message(open_failure_message(r, name, device));
     }
     return false;
 }

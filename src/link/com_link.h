@@ -43,6 +43,9 @@ public:
     void CloseMScomm();
     [[nodiscard]] bool CheckMScomm() const { return port_.is_open(); }
     void SetSerialLoadActive() { serial_load_active_ = true; }
+    // A port that does not open is named by its device alone, for callers
+    // that take the device itself rather than a port number.
+    void hide_port_numbers() { port_numbers_shown_ = false; }
 
     void WriteOut(const std::string& text);
     void WriteIn(const std::string& text);
@@ -78,6 +81,7 @@ private:
     TrafficLog& log_;
     Bytes rx_;
     Mode mode_ = Mode::Text;
+    bool port_numbers_shown_ = true;
     bool serial_load_active_ = false;
     std::int32_t last_baud_ = 9600;  // an unknown speed code keeps the line settings
     std::string text1_, text2_;

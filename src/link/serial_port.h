@@ -18,12 +18,13 @@ enum class OpenStatus : std::uint8_t {
     NotAvailable,  // no such device
     InUse,         // opened already, by us or by another program
     CannotOpen,    // the device is there but refused to open
+    PermissionDenied,  // the user may not open the device
     Other,         // anything else; see OpenResult::error_number
 };
 
 struct OpenResult {
     OpenStatus status = OpenStatus::Ok;
-    int error_number = 0;
+    int error_number = 0;  // the system's error number when known, else 0
 };
 
 enum class WaitResult : std::uint8_t {

@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "graphs/graphs.h"
+#include "ui/auto_eq_dialog.h"
 #include "ui/editor_graph.h"
 #include "ui/editor_widgets.h"
 #include "ui/window_frame.h"
@@ -54,7 +56,14 @@ EqualizerFormBase::EqualizerFormBase(SetupRecord& rec, const ModuleValues& mod, 
     for (int i = 0; i < count; ++i) {
         auto* s = new SectionControls(i, content);
         sections_.push_back(s);
-        sectionRow->addWidget(s);
+        auto* mark = new QLabel(content);
+        mark->setObjectName(QString("Label_Lock_%1").arg(i));
+        mark->setAlignment(Qt::AlignHCenter);
+        lockMarks_.push_back(mark);
+        auto* sectionColumn = new QVBoxLayout;
+        sectionColumn->addWidget(s);
+        sectionColumn->addWidget(mark);
+        sectionRow->addLayout(sectionColumn);
         connect(s, &SectionControls::typeChanged, this, [this](int sec, int type) {
             (*arrays().type)[sec] = type;
             edited(sec);
@@ -92,6 +101,10 @@ EqualizerFormBase::EqualizerFormBase(SetupRecord& rec, const ModuleValues& mod, 
         connect(copy, &QPushButton::clicked, this, &EqualizerFormBase::copyLeftToRight);
         buttons->addWidget(copy);
     }
+    QPushButton* autoEq =
+        makeButton("Cmd_AutoEq", "Auto EQ", "Fit the sections to a measurement automatically", content);
+    connect(autoEq, &QPushButton::clicked, this, &EqualizerFormBase::openAutoEq);
+    buttons->addWidget(autoEq);
     QPushButton* close = makeButton("Cmd_Close", "Close", "Close Window", content);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
@@ -101,6 +114,8 @@ EqualizerFormBase::EqualizerFormBase(SetupRecord& rec, const ModuleValues& mod, 
     column->addLayout(sectionRow);
     column->addLayout(buttons);
 
+    locks_.assign(static_cast<std::size_t>(count), false);
+    showLocks();
     loadFromRecord();
     frame_ = install_scroll_frame(this, content);
 }
@@ -147,6 +162,27 @@ void EqualizerFormBase::copyLeftToRight() {
     *right.type = *left.type;
     *right.table = *left.table;
     if (right_) loadFromRecord();
+}
+
+void EqualizerFormBase::openAutoEq() {
+    AutoEqDialog dialog(rec_, mod_, dsp::FitBlock{block_, right_}, locks_, this);
+    if (autoEqHook_) {
+        // The hook drives the dialog inside its event loop and closes it.
+        QTimer::singleShot(0, &dialog, [this, &dialog] {
+            autoEqHook_(dialog);
+            if (dialog.isVisible()) dialog.reject();
+        });
+    }
+    const bool applied = dialog.exec() == QDialog::Accepted;
+    showLocks();
+    if (applied) loadFromRecord();
+}
+
+void EqualizerFormBase::showLocks() {
+    for (std::size_t i = 0; i < lockMarks_.size(); ++i) {
+        lockMarks_[i]->setText(locks_[i] ? "Locked" : "");
+        lockMarks_[i]->setToolTip(locks_[i] ? "Auto EQ keeps this section as it is" : "");
+    }
 }
 
 graphs::Picture EqualizerFormBase::drawGraph(int top, int bottom) {

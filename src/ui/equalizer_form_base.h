@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 #include "dsp/coef_updates.h"
@@ -12,10 +13,12 @@
 #include "model/module_values.h"
 #include "model/setup_record.h"
 
+class QLabel;
 class QPushButton;
 
 namespace zent::ui {
 
+class AutoEqDialog;
 class EditorPrompts;
 class GraphPanel;
 class ScrollFrame;
@@ -36,6 +39,14 @@ public:
     // Copy L->R: asks, then copies the left block onto the right one.
     void copyLeftToRight();
 
+    // "Auto EQ": fits this block's sections to a measurement in a dialog;
+    // an applied fit is shown at once.
+    void openAutoEq();
+    // Runs instead of the dialog's own event loop (tests drive the dialog).
+    void setAutoEqHook(std::function<void(AutoEqDialog&)> hook) { autoEqHook_ = std::move(hook); }
+    // Sections kept as they are by the fit; marked under their columns.
+    [[nodiscard]] const std::vector<bool>& autoEqLocks() const { return locks_; }
+
     // Shows the record again after it changed under the window (undo).
     Q_INVOKABLE void reloadFromRecord() { loadFromRecord(); }
 
@@ -48,6 +59,7 @@ private:
     void loadFromRecord();
     void design(int section);
     void edited(int section);
+    void showLocks();
     [[nodiscard]] graphs::Picture drawGraph(int top, int bottom);
 
     SetupRecord& rec_;
@@ -56,6 +68,9 @@ private:
     bool right_ = false;  // the side this window edits, from rec.side at opening
     int current_ = 0;
     std::vector<SectionControls*> sections_;
+    std::vector<QLabel*> lockMarks_;
+    std::vector<bool> locks_;
+    std::function<void(AutoEqDialog&)> autoEqHook_;
     GraphPanel* graph_ = nullptr;
     ScrollFrame* frame_ = nullptr;
     EditorPrompts* prompts_;

@@ -21,6 +21,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -85,14 +86,19 @@ private:
 };
 
 // SIGTERM, SIGINT and SIGHUP end the tool as "&Close" does, so that the
-// simulator and its folder are cleaned up. The handler only writes a byte;
-// the event loop reads it.
+// simulator and its folder are cleaned up. The handler notes the request and
+// writes a byte; the event loop (or a message box's own loop) reads it. The
+// note ends the start-up steps that run before the event loop.
 int g_signal_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_stop_requested = 0;
 
 void on_signal(int) {
+    g_stop_requested = 1;
     const char b = 1;
     [[maybe_unused]] const auto n = ::write(g_signal_pipe[1], &b, 1);
 }
+
+bool stop_requested() { return g_stop_requested != 0; }
 
 void quit_on_signals(QApplication& app) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
@@ -122,6 +128,33 @@ QString program_dir_for_settings() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Set-up tool for the DSP of two-way amplifiers.");
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption simulator("simulator",
+                                       "Start a simulated amplifier and put it on the port selected at start-up.");
+    const QCommandLineOption product("product", "Product code the simulated amplifier reports (2, 3 or 5).", "code",
+                                     "2");
+    parser.addOption(simulator);
+    parser.addOption(product);
+    parser.addPositionalArgument("file", "A set-up file (*.dsp) to load after start-up.", "[file]");
+
+    // --help and --version are answered before the windowing system is
+    // reached, so that they need no display. Everything else, the options
+    // of Qt itself among them, is checked once the application exists.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    if (parser.isSet(version)) {
+        std::printf("zentdsp %s\n", ZENT_VERSION);
+        return 0;
+    }
+    if (parser.isSet(help)) {
+        const QCoreApplication console(argc, argv);
+        parser.showHelp(0);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("zentdsp");
     QApplication::setApplicationDisplayName("Zent DSP");
@@ -131,20 +164,8 @@ int main(int argc, char** argv) {
     // Numbers in files and on the wire use "."; the windows show the user's
     // separator themselves.
     std::setlocale(LC_NUMERIC, "C");
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Set-up tool for the DSP of two-way amplifiers.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption simulator("simulator",
-                                       "Start a simulated amplifier and put it on the port selected at start-up.");
-    const QCommandLineOption product("product", "Product code the simulated amplifier reports (2, 3 or 5).", "code",
-                                     "2");
-    parser.addOption(simulator);
-    parser.addOption(product);
-    parser.addPositionalArgument("file", "A set-up file (*.dsp) to load after start-up.", "[file]");
-    parser.process(app);
     quit_on_signals(app);
+    parser.process(app);
 
     const std::string dir = zent::default_settings_dir(program_dir_for_settings().toStdString());
     zent::ui::MainWindowOptions options;
@@ -163,6 +184,7 @@ int main(int argc, char** argv) {
         if (!error.isEmpty()) {
             QMessageBox::warning(nullptr, "Zent DSP", "The amplifier simulator did not start: " + error);
             sim.reset();
+            if (stop_requested()) return 0;
         } else {
             const std::uint8_t port = zent::remembered_port(*settings);
             const std::string link = sim->link().toStdString();
@@ -173,11 +195,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (stop_requested()) return 0;
     zent::ui::ZentMain window(options);
     window.show();
     // The design of a session that ended without a chance to save comes first.
-    const bool recovered = window.keeper().offerRecovery();
-    if (!recovered && !parser.positionalArguments().isEmpty())
+    const bool recovered = !stop_requested() && window.keeper().offerRecovery();
+    if (!recovered && !parser.positionalArguments().isEmpty() && !stop_requested())
         window.keeper().load(parser.positionalArguments().front());
+    // A signal that came while a start-up message box was shown closed the
+    // box and the window, but there was no event loop yet to end.
+    if (stop_requested()) return 0;
     return app.exec();
 }

@@ -39,6 +39,7 @@
 #include "ui/crossover_form.h"
 #include "ui/design_keeper.h"
 #include "ui/entry_box.h"
+#include "ui/filter_interchange_dialogs.h"
 #include "ui/equalizer_line_form.h"
 #include "ui/focus_wheel.h"
 #include "ui/equalizer_main_form.h"
@@ -157,6 +158,8 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     mod.IniPath = settings_.path();
     run_startup(rec, mod, menus, settings_, static_cast<PortProber&>(*this), static_cast<StartupHooks&>(*this));
     showPortMenus();
+    if (!settings_.unused_reason().empty())
+        statusBar()->showMessage(QString::fromStdString(settings_.unused_reason()));
     keeper_->begin();
 }
 
@@ -506,6 +509,9 @@ void ZentMain::buildMenus() {
     auto* save = file->addAction("&Save", this, &ZentMain::onSave);
     save->setObjectName("Save");
     save->setShortcut(QKeySequence::Save);
+    file->addSeparator();
+    file->addAction("Import filters…", this, &ZentMain::onImportFilters)->setObjectName("ImportFilters");
+    file->addAction("Export filters…", this, &ZentMain::onExportFilters)->setObjectName("ExportFilters");
     file->addSeparator();
     auto* quit = file->addAction("&Close", this, &QWidget::close);
     quit->setObjectName("Close");
@@ -983,6 +989,25 @@ void ZentMain::onReadAtb() {
         return;
     }
     readMeasurement(path);
+}
+
+void ZentMain::onImportFilters() {
+    if (importFiltersWithDialogs(this, rec, [this](const std::string& text) { message(text); })) {
+        RedrawOverview();
+        keeper_->commit("Import filters");
+    }
+}
+
+bool ZentMain::importFilters(const QString& path, files::FilterFormat format) {
+    if (!importFiltersFromFile(this, rec, path, format, [this](const std::string& text) { message(text); }))
+        return false;
+    RedrawOverview();
+    keeper_->commit("Import filters");
+    return true;
+}
+
+void ZentMain::onExportFilters() {
+    exportFiltersWithDialogs(this, rec, [this](const std::string& text) { message(text); });
 }
 
 void ZentMain::onPresetLock() {

@@ -24,6 +24,7 @@
 #include "model/module_values.h"
 #include "model/output_stage.h"
 #include "model/settings.h"
+#include "files/filter_interchange.h"
 #include "model/setup_record.h"
 #include "model/startup.h"
 
@@ -112,6 +113,9 @@ public:
     bool loadSetupFile(const QString& path);
     bool saveSetupFile(const QString& path);
     bool readMeasurement(const QString& path);
+    // "Import filters…" after its file dialog: reads the file, shows the
+    // report and changes the design only when the report is accepted.
+    bool importFilters(const QString& path, files::FilterFormat format);
 
     // The output stage as the record holds it: gains, delays, polarity,
     // mutes, links and mono input, into the controls.
@@ -194,6 +198,8 @@ private:
     void onLoad();
     void onSave();
     void onReadAtb();
+    void onImportFilters();
+    void onExportFilters();
     void onPresetLock();
 
     MainWindowOptions options_;

@@ -213,6 +213,37 @@ TEST(AmpSim, SilentAmplifierRecordsButNeverAnswers) {
     EXPECT_EQ(amp.recorded().size(), 2u);
 }
 
+TEST(AmpSim, SeveralAmplifiersShareTheLineEachAnsweringItsOwnAddress) {
+    AmpSim amps({"--amplifiers", "3:1,3:2,5:7", "--faults-at", "2", "--silent"});
+    SerialPeer pc(amps.port());
+    const Bytes status1 = pc.exchange(frame(200, {}, 1), 25);
+    ASSERT_EQ(status1.size(), 25u);
+    EXPECT_EQ(status1[23], 3);
+    const Bytes status7 = pc.exchange(frame(200, {}, 7), 25);
+    ASSERT_EQ(status7.size(), 25u);
+    EXPECT_EQ(status7[23], 5);
+    EXPECT_TRUE(pc.unanswered(frame(200, {}, 2)).empty()) << "the faults apply to address 2 alone";
+    EXPECT_TRUE(pc.unanswered(frame(200, {}, 4)).empty()) << "nobody at address 4";
+
+    // A write reaches only the amplifier it is addressed to.
+    Bytes write = write_frame(60, 0, 0, 104, {0, 0, 0.5, 0, 0});
+    write[1] = 7;
+    write.back() = 0;
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < write.size(); ++i) sum += write[i];
+    write.back() = static_cast<std::uint8_t>(sum);
+    EXPECT_EQ(pc.exchange(write, 2), (Bytes{2, kAck}));
+    EXPECT_EQ(pc.exchange(frame(112, {0x10, 0x00}, 1), 2), (Bytes{2, kAck}));
+
+    EXPECT_EQ(amps.state(7).slot("work", "bq", 0, 104).size(), 5u);
+    EXPECT_TRUE(amps.state(1).slot("work", "bq", 0, 104).empty());
+    EXPECT_EQ(amps.state(1).setting("volume"), 16);
+    EXPECT_EQ(amps.state(7).setting("volume"), 0);
+    EXPECT_EQ(amps.state(2).setting("product"), 3);
+    // Frames for an address nobody holds are not recorded.
+    EXPECT_EQ(amps.recorded().size(), 5u);
+}
+
 TEST(AmpSim, SplitReplyComesInTwoPiecesWithAPause) {
     AmpSim amp({"--split"});
     SerialPeer pc(amp.port());
@@ -328,7 +359,8 @@ TEST(AmpSim, CommandLine) {
     const ProgramResult help = run_program(ZENT_AMPSIM_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--link", "--product", "--address", "--baud", "--record", "--no-ack-after",
-                               "--bad-ack-at", "--silent", "--split", "--hangup-after"})
+                               "--bad-ack-at", "--silent", "--split", "--hangup-after", "--amplifiers",
+                               "--faults-at"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     TempDir dir;
@@ -341,6 +373,11 @@ TEST(AmpSim, CommandLine) {
         {"--link", link, "--bad-ack-at", "0"},
         {"--link", link, "--no-ack-after", "x"},
         {"--link", link, "--frobnicate"},
+        {"--link", link, "--amplifiers", "3:1,4:2"},
+        {"--link", link, "--amplifiers", "3:1,3:1"},
+        {"--link", link, "--amplifiers", "3-1"},
+        {"--link", link, "--amplifiers", "3:1", "--product", "3"},
+        {"--link", link, "--amplifiers", "3:1,2:5", "--faults-at", "4"},
     };
     for (const auto& args : bad) {
         const ProgramResult r = run_program(ZENT_AMPSIM_PATH, args);

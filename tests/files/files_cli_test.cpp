@@ -1,5 +1,7 @@
 // zentdsp-cli export, import and response, run as a script would run them.
 #include <cmath>
+#include <filesystem>
+#include <sys/stat.h>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -106,7 +108,49 @@ TEST(FilesCli, RefusalsGiveOneClearLineAndTheirStatus) {
                             "could not be saved");
     EXPECT_FALSE(std::filesystem::exists(dir.file("o.dsp")));
     expect_one_line_failure(cli({"import", dir.file("empty.json")}), 2, "output");
+    // Errors of the JSON reader name the file.
+    test::write_file(dir.file("huge.json"), R"({"voicing": {"gain_dB": 1e400}})");
+    expect_one_line_failure(cli({"import", dir.file("huge.json"), "-o", dir.file("o.dsp")}), 1,
+                            dir.file("huge.json") + ": not valid JSON: number overflow");
+    test::write_file(dir.file("twice.json"), R"({"voicing": {"gain_dB": 1}, "voicing": {}})");
+    expect_one_line_failure(cli({"import", dir.file("twice.json"), "-o", dir.file("o.dsp")}), 1,
+                            dir.file("twice.json") + ": not valid JSON: the key \"voicing\" is given twice");
     expect_one_line_failure(cli({"response", dir.file("good.dsp"), "--fs", "0"}), 2, "--fs");
+}
+
+// Files that are not regular files are neither opened for ever nor replaced.
+TEST(FilesCli, PipesAndDevicesAreRefusedAndLeftAsTheyAre) {
+    test::TempDir dir;
+    test::write_file(dir.file("empty.json"), "{}");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.file("nowhere.dsp"), dir.file("dangling.dsp"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        // Reading from a pipe with no writer used to block for ever.
+        {{"export", dir.file("fifo")}, "a pipe"},
+        {{"response", dir.file("fifo")}, "a pipe"},
+        {{"import", dir.file("fifo"), "-o", dir.file("o.dsp")}, "a pipe"},
+        {{"export", "/dev/zero"}, "a device"},
+        // Saving used to rename a new file over them.
+        {{"import", dir.file("empty.json"), "-o", dir.file("fifo")}, "a pipe"},
+        {{"import", dir.file("empty.json"), "-o", "/dev/null"}, "a device"},
+        {{"import", dir.file("empty.json"), "-o", dir.file("dangling.dsp")}, "symbolic link to nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        expect_one_line_failure(cli(c.args), 1, c.says);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling.dsp")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere.dsp")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.dsp")));
 }
 
 TEST(FilesCli, EveryCommandHasHelp) {

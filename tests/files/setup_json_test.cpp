@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "files/setup_json.h"
 
 #include <nlohmann/json.hpp>
@@ -140,6 +141,47 @@ TEST(SetupJson, RefusesWhatTheEditorsWouldNotAllowAndChangesNothing) {
         EXPECT_NE(res.message.find(c.says), std::string::npos) << c.json << " -> " << res.message;
         EXPECT_TRUE(r == before) << c.json;
     }
+}
+
+
+// Messages stay one short, printable line whatever the text holds.
+TEST(SetupJson, RefusalsOfHostileTextAreOneShortPrintableLine) {
+    const std::string long_key(10u << 20, 'k');
+    const std::string long_number = std::string(5000, '9') + "e400";
+    struct Hostile {
+        std::string json;
+        const char* says;
+    };
+    const std::vector<Hostile> cases = {
+        {R"({"voicing": {"gain_dB": 1e400}})", "number overflow"},
+        {"[" + long_number + "]", "number overflow"},
+        {R"({"voicing": {"gain_dB": -1e999}})", "number overflow"},
+        {R"({"voicing": {"gain_dB": 1, "gain_dB": 2}})", "the key \"gain_dB\" is given twice"},
+        {R"({"outputs": {}, "links": {}, "outputs": {}})", "the key \"outputs\" is given twice"},
+        // The same key in two different objects is fine as far as the parser goes.
+        {R"({"outputs": {"main_left": {"gain_dB": 40}, "main_right": {"gain_dB": 1}}})", "outside -12 to 12"},
+        {"{\"" + long_key + "\": 1}", "unknown key \"kkkkkkkk"},
+        {"{\"a\\u0001\\u001b[31m\": 1}", "unknown key \"a\\x01\\x1B[31m\""},
+        {"{\"outputs\": \x01}", "not valid JSON"},
+        {"{\"outputs\": \"" + std::string(1u << 20, 'x') + "\x02\"}", "not valid JSON"},
+        {"\xFF\xFE{", "not valid JSON"},
+    };
+    for (const Hostile& c : cases) {
+        SetupRecord r = SetupRecord::defaults();
+        const SetupRecord before = r;
+        files::LoadResult res;
+        ASSERT_NO_THROW(res = files::setup_from_json(c.json, r)) << c.json.substr(0, 60);
+        EXPECT_FALSE(res.ok);
+        EXPECT_NE(res.message.find(c.says), std::string::npos) << res.message;
+        EXPECT_LE(res.message.size(), 300u) << res.message.substr(0, 300);
+        EXPECT_TRUE(std::all_of(res.message.begin(), res.message.end(),
+                                [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
+            << res.message;
+        EXPECT_TRUE(r == before);
+    }
+    // The one that is valid apart from its range must not be refused for its keys.
+    SetupRecord r = SetupRecord::defaults();
+    EXPECT_TRUE(files::setup_from_json(R"({"outputs": {"main_left": {"gain_dB": 1}, "main_right": {"gain_dB": 1}}})", r).ok);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // zentdsp-cli plot, run as a script would run it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "files/setup_file.h"
 #include "graphs/picture_query.h"
@@ -96,12 +101,34 @@ TEST(PlotCommand, Failures) {
         {{"plot", dir.file("broken.dsp"), "--picture", "total", "--out", dir.file("a.svg")}, 1},
         {{"plot", dsp, "--picture", "total", "--out", dir.file("a.svg"), "--side", "middle"}, 2},
         {{"plot", dsp, "--picture", "total", "--out", dir.file("no/such/folder/a.svg")}, 1},
+        {{"plot", dsp, "--picture", "total", "--out", dir.file("pipe.svg")}, 1},
     };
+    ASSERT_EQ(::mkfifo(dir.file("pipe.svg").c_str(), 0600), 0);
     for (const Case& c : cases) {
         const auto r = run_program(kCli, c.args);
         EXPECT_EQ(r.status, c.status) << c.args[2] << " " << r.err;
         EXPECT_NE(r.err, "");
         EXPECT_EQ(count(r.err, "\n"), 1u) << r.err;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("pipe.svg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// File names are bytes: names that are not valid UTF-8 are written as given.
+TEST(PlotCommand, WritesToTheNameExactlyAsGiven) {
+    const char* const names[] = {"caf\xE9.svg", "\xFF\xFE.png", "mixed-\xC3\xA9-\xE9.svg", "\xC3.SVG"};
+    for (const char* name : names) {
+        TempDir dir;
+        const std::string dsp = design_file(dir);
+        const auto r = run_program(kCli, {"plot", dsp, "--picture", "total", "--out", dir.file(name)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> want{"default.dsp", name};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(files, want);
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <sstream>
+#include <unistd.h>
 
 #include "dsp/coef_updates.h"
 #include "files/setup_file.h"
@@ -117,7 +119,8 @@ TEST(AmpLink, OpeningProbingAndAPortInUse) {
     EXPECT_FALSE(prober.ProbeComPort(1, kSpeed115200));
     EXPECT_TRUE(r.prompter.messages.empty());
     EXPECT_FALSE(r.com.SetupMScomm(1, kSpeed115200));
-    EXPECT_EQ(r.prompter.messages, (std::vector<std::string>{"Comm Port already open"}));
+    EXPECT_EQ(r.prompter.messages, (std::vector<std::string>{"Comm Port already open - COM1 (" + sim.port() +
+                                                             "): busy, another program has it open"}));
     other.close();
     EXPECT_TRUE(r.com.SetupMScomm(1, kSpeed115200));
     r.com.CloseMScomm();
@@ -125,7 +128,24 @@ TEST(AmpLink, OpeningProbingAndAPortInUse) {
     r.device = sim.folder().file("no-such-device");
     EXPECT_FALSE(prober.ProbeComPort(1, kSpeed115200));
     EXPECT_FALSE(r.com.SetupMScommAsBinary(1, kSpeed115200));
-    EXPECT_EQ(r.prompter.messages.back(), "Comm Port not available!");
+    EXPECT_EQ(r.prompter.messages.back(), "Comm Port not available! - COM1 (" + r.device + "): no such device");
+}
+
+// A device the user may not open says so and how to fix it.
+TEST(AmpLink, PortWithoutPermissionNamesTheFix) {
+    // The superuser opens any device, whatever its mode; the table of error
+    // numbers in the port tests covers the cause there.
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root: file modes do not refuse an open";
+    AmpSim sim;
+    Rig r(sim);
+    r.device = r.dir.file("ttyNOACCESS");
+    zent::test::write_file(r.device, "");
+    std::filesystem::permissions(r.device, std::filesystem::perms::none);
+    EXPECT_FALSE(r.com.SetupMScomm(1, kSpeed115200));
+    ASSERT_EQ(r.prompter.messages.size(), 1u);
+    EXPECT_EQ(r.prompter.messages[0].rfind("Comm Port not open - COM1 (" + r.device + "): permission denied.", 0), 0u)
+        << r.prompter.messages[0];
+    EXPECT_NE(r.prompter.messages[0].find("sudo usermod -aG dialout $USER"), std::string::npos);
 }
 
 TEST(AmpLink, PresetWriteStoresRecallsAndRestores) {
@@ -542,7 +562,8 @@ TEST(AmpCli, FailuresExitWithOne) {
     const auto missing = cli({"connect", "--port", sim.folder().file("nothing-here"), "--settings",
                               sim.folder().file("setup.ini")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("Comm Port not available!"), std::string::npos) << missing.err;
+    const std::string expected = "Comm Port not available! - " + sim.folder().file("nothing-here") + ": no such device";
+    EXPECT_NE(missing.err.find(expected + "\n"), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -42,10 +42,11 @@ TEST(SerialLayer, OpenFailuresAreShownExceptWhenProbing) {
     const struct {
         OpenResult result;
         const char* message;
-    } cases[] = {{{OpenStatus::NotAvailable, 0}, "Comm Port not available!"},
-                 {{OpenStatus::InUse, 0}, "Comm Port already open"},
-                 {{OpenStatus::CannotOpen, 0}, "Comm Port not open"},
-                 {{OpenStatus::Other, 12}, "Unknown Comm port problem - Error 12"}};
+    } cases[] = {
+        {{OpenStatus::NotAvailable, 0}, "Comm Port not available! - COM3 (/dev/fake3): no such device"},
+        {{OpenStatus::InUse, 0}, "Comm Port already open - COM3 (/dev/fake3): busy, another program has it open"},
+        {{OpenStatus::CannotOpen, 0}, "Comm Port not open - COM3 (/dev/fake3): the device is there but does not open"},
+        {{OpenStatus::Other, 12}, "Unknown Comm port problem - Error 12 - COM3 (/dev/fake3)"}};
     for (const auto& c : cases) {
         Layer l;
         l.port.open_result = c.result;
@@ -293,7 +294,7 @@ TEST(Commands, PortThatDoesNotOpen) {
     EXPECT_FALSE(r.amp.update_gain());
     EXPECT_EQ(r.status.last(), "Programming aborted");  // update_gain leaves the field alone
     EXPECT_FALSE(r.prompter.messages.empty());
-    EXPECT_EQ(r.prompter.messages.front(), "Comm Port not available!");
+    EXPECT_EQ(r.prompter.messages.front(), "Comm Port not available! - COM1 (/dev/fake1): no such device");
 }
 
 TEST(Commands, ZeroReplyLengthReturnsAtOnce) {

@@ -1,4 +1,8 @@
 #include <clocale>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +195,92 @@ TEST(Numbers, LeadingNumberAndRounding) {
     EXPECT_FALSE(parse_number("1.2.3").has_value());
     EXPECT_FALSE(parse_number("").has_value());
     EXPECT_EQ(parse_number(" -3.25 "), -3.25);
+}
+
+
+// Builds a settings file the tool cannot read whole at `path`.
+struct Unreadable {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;  // part of the note about the file
+};
+
+std::string utf16le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += {c, '\0'};
+    return out;
+}
+
+// Many short lines ending in LF: under 1 MiB as it is, over it once the tool
+// writes it back with CR LF line ends.
+std::string nearly_full_file() {
+    std::string text = "[Other tool]\n";
+    for (int i = 0; text.size() < 1048216 - 8; ++i) text += "k" + std::to_string(i % 10) + "=v\n";
+    text.resize(1048216 - 1, 'x');
+    text += '\n';
+    return text;
+}
+
+const Unreadable kUnreadable[] = {
+    {"larger than 1 MiB",
+     [](const std::string& p) { write_file(p, "[Other tool]\r\nkey=kept\r\n" + std::string(1u << 20, ';') + "\r\n"); },
+     "larger than 1 MB"},
+    {"grows past 1 MiB when written back", [](const std::string& p) { write_file(p, nearly_full_file()); },
+     "would grow larger than 1 MB"},
+    {"UTF-16 with a byte-order mark",
+     [](const std::string& p) { write_file(p, utf16le("[ComSettings]\r\nComPort=4\r\n[Other tool]\r\nkey=kept\r\n")); },
+     "UTF-16"},
+    {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a pipe"},
+    {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "a folder"},
+    {"a link to nothing", [](const std::string& p) { std::filesystem::create_symlink(p + ".gone", p); },
+     "No such file"},
+    {"not readable by the user",
+     [](const std::string& p) {
+         write_file(p, "[Other tool]\r\nkey=kept\r\n");
+         ::chmod(p.c_str(), 0);
+     },
+     "Permission denied"},
+};
+
+TEST(Settings, AFileThatCannotBeReadWholeIsNeverWrittenBack) {
+    for (const Unreadable& u : kUnreadable) {
+        SCOPED_TRACE(u.name);
+        if (::geteuid() == 0 && std::string_view(u.reason) == "Permission denied") continue;  // root reads anything
+        TempDir dir;
+        const auto ini = dir.file("setup.ini");
+        u.make(ini);
+        struct stat before {};
+        ASSERT_EQ(::lstat(ini.c_str(), &before), 0);
+        const std::string bytes = S_ISREG(before.st_mode) ? read_file(ini) : std::string();
+
+        Settings settings(ini);
+        EXPECT_EQ(settings.ReadIniValue("ComSettings", "ComSpeed", "9600"), "9600");
+        EXPECT_FALSE(settings.WriteIniValue("ComSettings", "ComPort", "3"));
+        // The run goes on with the values in memory.
+        EXPECT_EQ(settings.ReadIniValue("ComSettings", "ComPort", "1"), "3");
+        EXPECT_NE(settings.unused_reason().find(u.reason), std::string::npos) << settings.unused_reason();
+        // A second run leaves it alone too.
+        const Started again = start(ini);
+        EXPECT_EQ(again.mod.ComPort, 1);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(ini.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (S_ISREG(before.st_mode)) EXPECT_TRUE(read_file(ini) == bytes) << read_file(ini).size() << " bytes";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    }
+}
+
+TEST(Settings, AReadableFileKeepsEverythingElseWhenWritten) {
+    TempDir dir;
+    const auto ini = dir.file("setup.ini");
+    write_file(ini, "; a comment\r\n[Other tool]\r\nkey=kept\r\n[ComSettings]\r\nComPort=4\r\n");
+    Settings settings(ini);
+    EXPECT_TRUE(settings.WriteIniValue("ComSettings", "ComSpeed", "57600"));
+    EXPECT_EQ(settings.unused_reason(), "");
+    EXPECT_EQ(read_file(ini),
+              "; a comment\r\n[Other tool]\r\nkey=kept\r\n[ComSettings]\r\nComPort=4\r\nComSpeed=57600\r\n");
 }
 
 }  // namespace

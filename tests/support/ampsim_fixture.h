@@ -131,13 +131,23 @@ public:
         return lines;
     }
 
-    [[nodiscard]] AmpSimState state() const {
+    // With several amplifiers on the line, `amplifier` picks the block of the
+    // one started at that address; -1 reads a file of one amplifier.
+    [[nodiscard]] AmpSimState state(long amplifier = -1) const {
         AmpSimState s;
         std::istringstream in(read_file(state_));
+        bool mine = amplifier < 0;
         for (std::string line; std::getline(in, line);) {
             std::istringstream words(line);
             std::string first;
             words >> first;
+            if (first == "amplifier") {
+                long address = -1;
+                words >> address;
+                mine = address == amplifier;
+                continue;
+            }
+            if (!mine) continue;
             if (first == "work" || first.rfind("preset", 0) == 0) {
                 std::string kind;
                 int dsp = 0, slot = 0;

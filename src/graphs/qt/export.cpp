@@ -1,6 +1,7 @@
 #include "graphs/qt/export.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QByteArray>
 #include <QFont>
 
@@ -169,23 +170,32 @@ QImage picture_to_image(const Picture& picture, double scale) {
 }
 
 bool export_picture(const Picture& picture, const QString& path, QString* error) {
+    return export_picture(picture, QFile::encodeName(path).toStdString(), error);
+}
+
+bool export_picture(const Picture& picture, const std::string& path, QString* error) {
     const auto fail = [&](const QString& why) {
         if (error) *error = why;
         return false;
     };
+    const auto has_suffix = [&path](std::string_view suffix) {
+        return path.size() >= suffix.size() &&
+               std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(),
+                          [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    };
     std::string data;
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    if (has_suffix(".svg")) {
         data = picture_to_svg(picture);
-    } else if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+    } else if (has_suffix(".png")) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!picture_to_image(picture).save(&buffer, "PNG")) return fail(QStringLiteral("cannot encode the PNG image"));
         data.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     } else {
-        return fail(QStringLiteral("unknown picture format (use .svg or .png): ") + path);
+        return fail(QStringLiteral("unknown picture format (use .svg or .png): ") + QFile::decodeName(path.c_str()));
     }
-    const std::string why = files::write_file_atomically(path.toStdString(), data);
+    const std::string why = files::write_file_atomically(path, data);
     if (!why.empty()) return fail(QString::fromStdString(why));
     return true;
 }

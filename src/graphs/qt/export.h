@@ -27,7 +27,9 @@ void paint_picture(QPainter& painter, const Picture& picture, const QRectF& targ
 
 // Writes the picture to `path`; the format follows the suffix (.svg or .png).
 // Returns false, with `error` set, when the suffix is unknown or the file
-// cannot be written. The file is replaced atomically.
+// cannot be written. The file is replaced atomically. The name is passed to
+// the system as the bytes given, whether or not they are valid UTF-8.
+bool export_picture(const Picture& picture, const std::string& path, QString* error = nullptr);
 bool export_picture(const Picture& picture, const QString& path, QString* error = nullptr);
 
 }  // namespace zent::graphs

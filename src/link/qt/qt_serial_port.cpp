@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <termios.h>
 
+#include "link/port_open.h"
+
 namespace zent::link {
 
 namespace {
@@ -34,9 +36,16 @@ OpenResult QtSerialPort::open(const std::string& device, std::int32_t baud) {
     const auto error = port_.error();
     port_.clearError();
     switch (error) {
-        case QSerialPort::DeviceNotFoundError: return {OpenStatus::NotAvailable, 0};
+        case QSerialPort::DeviceNotFoundError:
         case QSerialPort::PermissionError:
-        case QSerialPort::OpenError: return {OpenStatus::InUse, 0};
+        case QSerialPort::OpenError: {
+            // The port reports a missing device, a busy one and one the user
+            // may not open alike; the system's own error number tells them
+            // apart. A device that opens here was refused for the lock
+            // another program holds on it.
+            const OpenResult probed = probe_device(device);
+            return probed.status == OpenStatus::Ok ? OpenResult{OpenStatus::InUse, 0} : probed;
+        }
         case QSerialPort::ResourceError: return {OpenStatus::CannotOpen, 0};
         default: return {OpenStatus::Other, static_cast<int>(error)};
     }
