@@ -162,6 +162,42 @@ private slots:
         QVERIFY(tool.t.get<QRadioButton>("OptDualLeft")->isChecked());
     }
 
+    // Undo in an open editor shows the value before at once; redo the one after.
+    void undoInAnOpenEditorShowsItAtOnce_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("global equalizer") << "GlobalEq" << "Txt_Ch_Fr_1" << "2000";
+        QTest::newRow("main driver") << "DriverEqLeft" << "Txt_Ch_Fr_0" << "3000";
+        QTest::newRow("line driver") << "LineDriverEqLeft" << "Txt_Ch_Fr_0" << "3000";
+        QTest::newRow("voicing") << "Voicing" << "Txt_Ch_G" << "4";
+        QTest::newRow("crossover") << "Crossover" << "Txt_line_freq" << "1500";
+    }
+    void undoInAnOpenEditorShowsItAtOnce() {
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        TempDir dir;
+        Tool tool(dir);
+        const std::string start = tool.bytes();
+        QString before, undone, redone;
+        inEditor(tool, qPrintable(button), [&](QDialog& d) {
+            auto* text = control<QLineEdit>(d, qPrintable(box));
+            before = text->text();
+            zent::test::typeInto(text, typed);
+            Tool::settle();
+            tool.keeper().undoAction()->trigger();
+            undone = text->text();
+            tool.keeper().redoAction()->trigger();
+            redone = text->text();
+        });
+        QCOMPARE(undone, before);
+        QCOMPARE(redone, typed);
+        QVERIFY(tool.bytes() != start);
+        tool.keeper().undoAction()->trigger();
+        QCOMPARE(tool.bytes(), start);
+    }
+
     // A run of wheel turns on one control is one step.
     void aRunOfWheelTurnsIsOneStep() {
         TempDir dir;
