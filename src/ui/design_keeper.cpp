@@ -292,11 +292,16 @@ bool DesignKeeper::saveTo(const QString& path) {
     return true;
 }
 
-bool DesignKeeper::mayClose() { return askToSaveChanges(); }
+bool DesignKeeper::mayClose() { return keepForRecovery_ || askToSaveChanges(); }
 
 void DesignKeeper::cleanExit() {
     autosaveTimer_.stop();
-    if (lock_) QFile::remove(autosavePath());
+    if (lock_ && !keepForRecovery_) QFile::remove(autosavePath());
+}
+
+void DesignKeeper::keepForRecovery() {
+    autosaveNow();
+    keepForRecovery_ = true;
 }
 
 // ---------------------------------------------------------------------------

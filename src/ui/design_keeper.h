@@ -74,6 +74,9 @@ public:
     // discarded); then the autosave is removed.
     bool mayClose();
     void cleanExit();
+    // The tool is ended from outside (a signal): the window closes without
+    // questions and an unsaved design stays in the autosave for the next start.
+    void keepForRecovery();
 
     // Autosave.
     void setAutosaveInterval(int ms) { autosaveTimer_.setInterval(ms); }
@@ -122,6 +125,7 @@ private:
     QElapsedTimer lastStep_;
     bool commitPending_ = false;
     bool applying_ = false;
+    bool keepForRecovery_ = false;
 
     QString path_;
     std::string savedFile_;

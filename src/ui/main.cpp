@@ -27,8 +27,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "link/port_map.h"
 #include "files/design_state.h"
+#include "link/port_map.h"
 #include "model/settings.h"
 #include "model/startup.h"
 #include "ui/design_keeper.h"
@@ -106,6 +106,10 @@ void quit_on_signals(QApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char b = 0;
         [[maybe_unused]] const auto n = ::read(g_signal_pipe[0], &b, 1);
+        // Nobody may be there to answer "Save changes?": an unsaved design
+        // is kept for recovery at the next start instead.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<zent::ui::ZentMain*>(top)) main->keeper().keepForRecovery();
         QApplication::closeAllWindows();
         QApplication::quit();
     });
