@@ -401,6 +401,7 @@ bool DesignKeeper::slotsToPresets() {
     commit();
     const files::DesignState current = files::capture_design(w_.rec);
     bool written = true;
+    applying_ = true;  // the record holds A, then B, only while they are written
     for (std::size_t i = 0; i < 2 && written; ++i) {
         restore_design(*slots_[i], w_.rec);
         const auto preset = static_cast<std::uint8_t>(presets[i]);
@@ -408,6 +409,7 @@ bool DesignKeeper::slotsToPresets() {
         w_.runDownload([&] { written = w_.amp().Preset_load_eprom(preset); });
     }
     restore_design(current, w_.rec);
+    applying_ = false;
     if (!written) return false;
     slotPresets_ = presets;
     // The amplifier plays the active slot from its preset from now on.
