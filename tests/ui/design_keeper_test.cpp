@@ -310,6 +310,8 @@ private slots:
         tool.t.prompter.answers = {std::string("3"), std::string("5")};
         tool.t.button("ABPresets")->click();
         QCOMPARE(state->text(), QString("Active: B (preset 5)"));
+        QCOMPARE(tool.keeper().undoAction()->text(), QString("Undo Recall B"));  // writing took no step
+        QCOMPARE(tool.t.edit("txt_main_left_gain")->text(), QString("4"));
         QVERIFY(wroteMemory(sim.state(), "preset3"));
         QVERIFY(wroteMemory(sim.state(), "preset5"));
         tool.t.button("RecallA")->click();
