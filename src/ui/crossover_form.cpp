@@ -118,16 +118,9 @@ QWidget* Crossoverform::buildChannel(Channel& ch, const QString& caption, const 
     grid->addWidget(ch.freq, 3, 1);
 
     // Opening: lists filled and set from the record.
-    {
-        const QSignalBlocker b1(ch.characteristic);
-        const QSignalBlocker b2(ch.type);
-        for (const char* name : dsp::kCrossCharNames) ch.characteristic->addItem(name);
-        ch.characteristic->setCurrentIndex(std::min<int>(*ch.char_field, 2));
-        for (const char* name : dsp::kCrossTypeNames) ch.type->addItem(name);
-        ch.type->setCurrentIndex(std::min<int>(*ch.type_field, 1));
-    }
-    fillOrders(ch);
-    ch.freq->setText(QString::number(*ch.freq_field));
+    for (const char* name : dsp::kCrossCharNames) ch.characteristic->addItem(name);
+    for (const char* name : dsp::kCrossTypeNames) ch.type->addItem(name);
+    showChannel(ch);
 
     Channel* c = &ch;
     connect(ch.characteristic, &QComboBox::currentIndexChanged, this, [this, c](int index) {
@@ -153,6 +146,23 @@ QWidget* Crossoverform::buildChannel(Channel& ch, const QString& caption, const 
         recompute(*c);
     });
     return box;
+}
+
+void Crossoverform::showChannel(Channel& ch) {
+    {
+        const QSignalBlocker b1(ch.characteristic);
+        const QSignalBlocker b2(ch.type);
+        ch.characteristic->setCurrentIndex(std::min<int>(*ch.char_field, 2));
+        ch.type->setCurrentIndex(std::min<int>(*ch.type_field, 1));
+    }
+    fillOrders(ch);
+    ch.freq->setText(QString::number(*ch.freq_field));
+}
+
+void Crossoverform::reloadFromRecord() {
+    showChannel(main_);
+    showChannel(line_);
+    graph_->redraw();
 }
 
 void Crossoverform::fillOrders(Channel& ch) {

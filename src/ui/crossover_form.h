@@ -28,6 +28,9 @@ public:
     [[nodiscard]] GraphPanel* graph() const { return graph_; }
     [[nodiscard]] ScrollFrame* frame() const { return frame_; }
 
+    // Shows the record again after it changed under the window (undo).
+    Q_INVOKABLE void reloadFromRecord();
+
 private:
     // The controls and record fields of one channel.
     struct Channel {
@@ -44,6 +47,7 @@ private:
     QWidget* buildChannel(Channel& ch, const QString& caption, const char* charName, const char* ordName,
                           const char* typeName, const char* freqName, QWidget* parent);
     void fillOrders(Channel& ch);
+    void showChannel(Channel& ch);
     void recompute(const Channel& ch);
     [[nodiscard]] graphs::Picture drawGraph(int top, int bottom) const;
 

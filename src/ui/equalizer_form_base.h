@@ -47,6 +47,9 @@ public:
     // Sections kept as they are by the fit; marked under their columns.
     [[nodiscard]] const std::vector<bool>& autoEqLocks() const { return locks_; }
 
+    // Shows the record again after it changed under the window (undo).
+    Q_INVOKABLE void reloadFromRecord() { loadFromRecord(); }
+
 protected:
     EqualizerFormBase(SetupRecord& rec, const ModuleValues& mod, dsp::EqBlock block, const QString& title,
                       std::int16_t* bottom, const QString& measCaption, double heightTwips, QWidget* parent);

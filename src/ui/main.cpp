@@ -28,9 +28,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "files/design_state.h"
 #include "link/port_map.h"
 #include "model/settings.h"
 #include "model/startup.h"
+#include "ui/design_keeper.h"
 #include "ui/main_window.h"
 #include "ui/simulator_arguments.h"
 
@@ -116,6 +118,10 @@ void quit_on_signals(QApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char b = 0;
         [[maybe_unused]] const auto n = ::read(g_signal_pipe[0], &b, 1);
+        // Nobody may be there to answer "Save changes?": an unsaved design
+        // is kept for recovery at the next start instead.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<zent::ui::ZentMain*>(top)) main->keeper().keepForRecovery();
         QApplication::closeAllWindows();
         QApplication::quit();
     });
@@ -181,6 +187,7 @@ int main(int argc, char** argv) {
     zent::ui::MainWindowOptions options;
     options.settings_path = dir + "/setup.ini";
     options.log_path = dir + "/Log.txt";
+    options.autosave_dir = QString::fromStdString(zent::files::autosave_folder());
 
     std::unique_ptr<Simulator> sim;
     if (parser.isSet(simulator)) {
@@ -211,8 +218,10 @@ int main(int argc, char** argv) {
     if (stop_requested()) return 0;
     zent::ui::ZentMain window(options);
     window.show();
-    if (!parser.positionalArguments().isEmpty() && !stop_requested())
-        window.loadSetupFile(parser.positionalArguments().front());
+    // The design of a session that ended without a chance to save comes first.
+    const bool recovered = !stop_requested() && window.keeper().offerRecovery();
+    if (!recovered && !parser.positionalArguments().isEmpty() && !stop_requested())
+        window.keeper().load(parser.positionalArguments().front());
     // A signal that came while a start-up message box was shown closed the
     // box and the window, but there was no event loop yet to end.
     if (stop_requested()) return 0;

@@ -43,6 +43,7 @@
 #include "ui/check_view.h"
 #include "ui/com_form.h"
 #include "ui/crossover_form.h"
+#include "ui/design_keeper.h"
 #include "ui/entry_box.h"
 #include "ui/filter_interchange_dialogs.h"
 #include "ui/equalizer_line_form.h"
@@ -68,6 +69,10 @@ constexpr const char* kSetupFilter = "Zent DSP Files (*.dsp)";
 constexpr const char* kAtbFilter = "ATB Measurement Files (*.txt *.frd *.csv);;All Files (*)";
 constexpr const char* kPictureTip = "Click Picture to enlarge";
 constexpr std::chrono::milliseconds kStatusFlash{300};
+constexpr const char* kDownloadAborted = "Programming aborted";
+constexpr const char* kAbortedQuestion =
+    "The download stopped part way. The amplifier is muted and holds a partly written design.\n\n"
+    "Retry downloads the whole design again.";
 
 // Overview pictures at their native 2300 x 1800 twips, 12.5 twips a pixel.
 constexpr QSize kTileSize(184, 144);
@@ -135,6 +140,7 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     frame_->setContent(content_);
     setCentralWidget(frame_);
     buildMenus();
+    keeper_ = new DesignKeeper(*this, options_.autosave_dir);
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName("DownloadProgress");
@@ -165,6 +171,7 @@ ZentMain::ZentMain(MainWindowOptions options, QWidget* parent)
     showPortMenus();
     if (!settings_.unused_reason().empty())
         statusBar()->showMessage(QString::fromStdString(settings_.unused_reason()));
+    keeper_->begin();
 }
 
 ZentMain::~ZentMain() { link_->CloseMScomm(); }
@@ -820,6 +827,15 @@ void ZentMain::RedrawOverview() {
     }
 }
 
+void ZentMain::designRestored(bool resend) {
+    show_output_stage(rec);
+    tick_links(rec);
+    if (resend && connected_) {
+        sendGains();
+        runAmp([this] { amp_->update_volume(); });
+    }
+}
+
 void ZentMain::openEditor(const std::function<void()>& open) {
     open();
     RedrawOverview();
@@ -850,6 +866,7 @@ void ZentMain::set_product_text(const std::string& text) { product_->setText(qs(
 
 void ZentMain::show_volume(std::int16_t v) {
     rec.volume = v;
+    if (keeper_) keeper_->adoptVolume();  // what the amplifier reports is no change to undo
     {
         const QSignalBlocker b(volume_);
         volume_->setValue(v);
@@ -858,6 +875,7 @@ void ZentMain::show_volume(std::int16_t v) {
 }
 
 void ZentMain::set_status(const std::string& text, std::optional<link::StatusColor> color) {
+    if (text == kDownloadAborted) downloadAborted_ = true;
     status_->setText(qs(text));
     if (color) {
         QPalette p = status_->palette();
@@ -949,7 +967,12 @@ void ZentMain::runAmp(const std::function<void()>& op, link::OperationQueue::Kin
 void ZentMain::runDownload(const std::function<void()>& op) {
     runAmp([this, op] {
         downloading_ = true;
-        op();
+        // A download that stops part way offers to run it again.
+        for (;;) {
+            downloadAborted_ = false;
+            op();
+            if (!downloadAborted_ || keeper_->asker().choose(kAbortedQuestion, {"Retry", "Cancel"}) != 0) break;
+        }
         if (inputBlocked_) {
             // Input that queued up meanwhile is dropped before the window opens again.
             QCoreApplication::processEvents();
@@ -986,6 +1009,11 @@ void ZentMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (!keeper_->mayClose()) {
+        event->ignore();
+        return;
+    }
+    keeper_->cleanExit();
     comForm_->close();
     QMainWindow::closeEvent(event);
 }
@@ -1080,18 +1108,9 @@ void ZentMain::setSmoothing(int fraction) {
         smoothingActions_[i]->setChecked(files::kSmoothingFractions[i] == fraction);
 }
 
-void ZentMain::onLoad() {
-    const QString path = QFileDialog::getOpenFileName(this, "Load", QString(), kSetupFilter);
-    if (!path.isEmpty()) loadSetupFile(path);
-}
+void ZentMain::onLoad() { keeper_->load({}); }
 
-void ZentMain::onSave() {
-    QString path = QFileDialog::getSaveFileName(this, "Save", QString(), kSetupFilter, nullptr,
-                                                QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty()) return;
-    if (!path.endsWith(".dsp", Qt::CaseInsensitive)) path += ".dsp";
-    saveSetupFile(path);
-}
+void ZentMain::onSave() { keeper_->save(); }
 
 void ZentMain::onReadAtb() {
     const QString path = QFileDialog::getOpenFileName(this, "Read ATB", QString(), kAtbFilter);
@@ -1103,13 +1122,17 @@ void ZentMain::onReadAtb() {
 }
 
 void ZentMain::onImportFilters() {
-    if (importFiltersWithDialogs(this, rec, [this](const std::string& text) { message(text); })) RedrawOverview();
+    if (importFiltersWithDialogs(this, rec, [this](const std::string& text) { message(text); })) {
+        RedrawOverview();
+        keeper_->commit("Import filters");
+    }
 }
 
 bool ZentMain::importFilters(const QString& path, files::FilterFormat format) {
     if (!importFiltersFromFile(this, rec, path, format, [this](const std::string& text) { message(text); }))
         return false;
     RedrawOverview();
+    keeper_->commit("Import filters");
     return true;
 }
 

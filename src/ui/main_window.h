@@ -49,6 +49,7 @@ namespace zent::ui {
 
 class CheckView;
 class ComForm;
+class DesignKeeper;
 class ScrollFrame;
 class EntryBox;
 
@@ -63,6 +64,8 @@ struct MainWindowOptions {
     QString title_note;
     // Run before every Connect, e.g. to start a simulator that has ended.
     std::function<void()> before_connect;
+    // Where the design is autosaved; empty: no autosave.
+    QString autosave_dir;
 };
 
 class ZentMain : public QMainWindow,
@@ -88,6 +91,19 @@ public:
     [[nodiscard]] Settings& settings() { return settings_; }
     [[nodiscard]] ComForm* comForm() const { return comForm_; }
     [[nodiscard]] ScrollFrame* frame() const { return frame_; }
+    // Undo, A/B, the file the design came from and its autosave.
+    [[nodiscard]] DesignKeeper& keeper() { return *keeper_; }
+
+    // Shows the record again after it was replaced as a whole (undo, A/B);
+    // `resend`: a connected amplifier gets the gains, mutes and volume again.
+    void designRestored(bool resend = true);
+
+    // Runs one amplifier operation now, or after the one on the line.
+    void runAmp(const std::function<void()>& op,
+                link::OperationQueue::Kind kind = link::OperationQueue::Kind::Other);
+    // Runs a download: the window takes no input and shows its progress.
+    // A download that stops part way offers to run it again.
+    void runDownload(const std::function<void()>& op);
 
     // Message and input boxes go here instead of real boxes (tests); null
     // restores the real boxes.
@@ -205,11 +221,6 @@ private:
     void onImportFilters();
     void onExportFilters();
     void onPresetLock();
-    // Runs one amplifier operation now, or after the one on the line.
-    void runAmp(const std::function<void()>& op,
-                link::OperationQueue::Kind kind = link::OperationQueue::Kind::Other);
-    // Runs a download: the window takes no input and shows its progress.
-    void runDownload(const std::function<void()>& op);
     // Switches the amplifier controls by the connected state and the queue.
     void updateAmpControls();
 
@@ -221,10 +232,12 @@ private:
     std::unique_ptr<link::AmpController> amp_;
     link::OperationQueue queue_;
     link::Prompter* prompter_ = nullptr;
+    DesignKeeper* keeper_ = nullptr;
 
     bool connected_ = false;
     bool downloading_ = false;
     bool inputBlocked_ = false;
+    bool downloadAborted_ = false;  // the running download said "Programming aborted"
 
     ScrollFrame* frame_ = nullptr;
     QWidget* content_ = nullptr;

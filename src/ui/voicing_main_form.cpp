@@ -99,18 +99,21 @@ Voicingmainform::Voicingmainform(SetupRecord& rec, const ModuleValues& mod, QWid
         ++row;
     }
 
-    // Opening shows the stored values without altering them.
-    {
-        const QSignalBlocker b(type);
-        type->setCurrentIndex(static_cast<int>(std::clamp(std::lround(rec_.Eq_mainvoice_type_v[0]), 0L, 2L)));
-    }
-    for (auto [slider, text, value] : {std::tuple{gainSlider, gainText, rec_.Eq_mainvoice_gain_v[0]},
-                                       std::tuple{lowSlider, lowText, rec_.Eq_mainvoice_freqlow_v[0]},
-                                       std::tuple{highSlider, highText, rec_.Eq_mainvoice_freqhigh_v[0]}}) {
-        const QSignalBlocker b(slider);
-        slider->setValue(slider_position(text->field(), value));
-        text->showValue(value);
-    }
+    // Opening (and an undo meanwhile) shows the stored values without altering them.
+    showRecord_ = [=, this] {
+        {
+            const QSignalBlocker b(type);
+            type->setCurrentIndex(static_cast<int>(std::clamp(std::lround(rec_.Eq_mainvoice_type_v[0]), 0L, 2L)));
+        }
+        for (auto [slider, text, value] : {std::tuple{gainSlider, gainText, rec_.Eq_mainvoice_gain_v[0]},
+                                           std::tuple{lowSlider, lowText, rec_.Eq_mainvoice_freqlow_v[0]},
+                                           std::tuple{highSlider, highText, rec_.Eq_mainvoice_freqhigh_v[0]}}) {
+            const QSignalBlocker b(slider);
+            slider->setValue(slider_position(text->field(), value));
+            text->showValue(value);
+        }
+    };
+    showRecord_();
 
     connect(type, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0) return;
@@ -146,6 +149,11 @@ Voicingmainform::Voicingmainform(SetupRecord& rec, const ModuleValues& mod, QWid
 
     edited();
     frame_ = install_scroll_frame(this, content);
+}
+
+void Voicingmainform::reloadFromRecord() {
+    showRecord_();
+    edited();
 }
 
 void Voicingmainform::edited() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "graphs/picture.h"
 #include "model/module_values.h"
@@ -26,6 +27,9 @@ public:
     [[nodiscard]] GraphPanel* graph() const { return graph_; }
     [[nodiscard]] ScrollFrame* frame() const { return frame_; }
 
+    // Shows the record again after it changed under the window (undo).
+    Q_INVOKABLE void reloadFromRecord();
+
 private:
     void edited();
     [[nodiscard]] graphs::Picture drawGraph(int top, int bottom) const;
@@ -34,6 +38,7 @@ private:
     const ModuleValues& mod_;
     GraphPanel* graph_ = nullptr;
     ScrollFrame* frame_ = nullptr;
+    std::function<void()> showRecord_;
 };
 
 }  // namespace zent::ui

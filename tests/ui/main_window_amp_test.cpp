@@ -415,6 +415,9 @@ private slots:
         QVERIFY(t.statuses.contains("Programming aborted"));
         QVERIFY(!t.statuses.contains("writing done"));
         if (!preset) QCOMPARE(t.statuses.last(), QString("Programming aborted"));
+        // The message says what the amplifier holds and offers the download again.
+        QCOMPARE(t.asker.questions.size(), 1);
+        QCOMPARE(t.asker.choices.first(), (QStringList{"Retry", "Cancel"}));
         QVERIFY(t.button("Serial_load")->isEnabled());
     }
 

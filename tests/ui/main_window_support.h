@@ -16,6 +16,7 @@
 
 #include "link/interfaces.h"
 #include "support/temp_dir.h"
+#include "ui/design_keeper.h"
 #include "ui/main_window.h"
 
 namespace zent::test {
@@ -44,20 +45,38 @@ public:
     std::deque<std::optional<std::string>> answers;
 };
 
+// Answers the window's questions ("Save changes?", "Retry") in order and
+// records them; with no answer left, the last button (Cancel).
+class ScriptedAsker : public ui::Asker {
+public:
+    int choose(const QString& text, const QStringList& buttons) override {
+        questions << text;
+        choices << buttons;
+        if (answers.isEmpty()) return static_cast<int>(buttons.size()) - 1;
+        return static_cast<int>(buttons.indexOf(answers.takeFirst()));
+    }
+    QStringList questions;
+    QList<QStringList> choices;
+    QStringList answers;
+};
+
 inline constexpr std::int16_t kPatientTimeOut = 5;  // seconds
 
 // A main window with its own settings file; every port number leads to
 // `device` (none: no port exists).
 class WindowUnderTest {
 public:
-    explicit WindowUnderTest(const TempDir& dir, std::string device = {}, link::SerialPort* port = nullptr) {
+    explicit WindowUnderTest(const TempDir& dir, std::string device = {}, link::SerialPort* port = nullptr,
+                             const QString& autosave_dir = {}) {
         ui::MainWindowOptions o;
+        o.autosave_dir = autosave_dir;
         o.settings_path = dir.file("setup.ini");
         o.log_path = dir.file("Log.txt");
         o.port = port;
         o.resolver = [device](std::uint8_t) { return device; };
         window = std::make_unique<ui::ZentMain>(o);
         window->setPrompter(&prompter);
+        window->keeper().setAsker(&asker);
         // A loaded machine may answer late; tests of a missing answer set it back.
         window->rec.Time_out = kPatientTimeOut;
         QObject::connect(window.get(), &ui::ZentMain::statusChanged,
@@ -76,6 +95,7 @@ public:
     QCheckBox* check(const char* name) const { return get<QCheckBox>(name); }
 
     ScriptedPrompter prompter;
+    ScriptedAsker asker;
     QStringList statuses;
     std::unique_ptr<ui::ZentMain> window;
 };

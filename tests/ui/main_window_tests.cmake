@@ -18,3 +18,4 @@ zent_add_main_window_qtest(ui_main_window_rules_test main_window_rules_test.cpp 
 zent_add_main_window_qtest(ui_check_view_test check_view_test.cpp main_window_support.h)
 zent_add_main_window_qtest(ui_main_window_amp_test main_window_amp_test.cpp main_window_support.h)
 zent_add_gtest(output_stage_tests output_stage_test.cpp)
+zent_add_main_window_qtest(ui_design_keeper_test design_keeper_test.cpp main_window_support.h)
