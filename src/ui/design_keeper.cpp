@@ -370,9 +370,9 @@ void DesignKeeper::recallSlot(int slot) {
     if (!w_.connected()) return;
     if (slotPresets_) {
         const int index = (*slotPresets_)[static_cast<std::size_t>(slot)] - 1;
-        w_.runAmp([this, index] { w_.amp().PresetRecall(index); });
+        w_.runAmp([this, index] { w_.amp().commands.PresetRecall(index); });
     } else {
-        w_.runDownload([this] { w_.amp().DSPUpdate(); });
+        w_.runDownload([this] { w_.amp().downloads.DSPUpdate(); });
     }
 }
 
@@ -406,7 +406,7 @@ bool DesignKeeper::slotsToPresets() {
         restore_design(*slots_[i], w_.rec);
         const auto preset = static_cast<std::uint8_t>(presets[i]);
         written = false;
-        w_.runDownload([&] { written = w_.amp().Preset_load_eprom(preset); });
+        w_.runDownload([&] { written = w_.amp().downloads.Preset_load_eprom(preset).succeeded(); });
     }
     restore_design(current, w_.rec);
     applying_ = false;
@@ -415,7 +415,7 @@ bool DesignKeeper::slotsToPresets() {
     // The amplifier plays the active slot from its preset from now on.
     if (active_ >= 0) {
         const int index = presets[static_cast<std::size_t>(active_)] - 1;
-        w_.runAmp([this, index] { w_.amp().PresetRecall(index); });
+        w_.runAmp([this, index] { w_.amp().commands.PresetRecall(index); });
     }
     showState();
     return true;

@@ -832,7 +832,12 @@ void ZentMain::designRestored(bool resend) {
     tick_links(rec);
     if (resend && connected_) {
         sendGains();
-        runAmp([this] { amp_->update_volume(); });
+        runAmp(
+            [this, v = rec.volume] {
+                rec.volume = v;
+                amp_->commands.update_volume();
+            },
+            link::OperationQueue::Kind::Volume);
     }
 }
 

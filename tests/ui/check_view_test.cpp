@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "dsp/check.h"
-#include "dsp/crossover.h"
+#include "dsp/coef_updates.h"
 #include "main_window_support.h"
 #include "ui/check_view.h"
 
