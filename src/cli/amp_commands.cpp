@@ -17,6 +17,7 @@
 #include "link/answers.h"
 #include "link/com_link.h"
 #include "link/port_map.h"
+#include "link/scan.h"
 #include "link/qt/qt_serial_port.h"
 #include "link/traffic_log.h"
 #include "link/writes.h"
@@ -162,6 +163,16 @@ void add_as_stored_flag(CLI::App* cmd, bool& as_stored) {
 void design_for_product(SetupRecord& rec, std::uint8_t product_code, bool as_stored) {
     rec.Fs = sample_rate_for_product(product_code);
     if (!as_stored) dsp::design_tables_at(rec, rec.Fs);
+}
+
+// One amplifier found by a scan: address, product, release, volume and role,
+// separated by tabs (product names hold spaces). The release is "-" when its
+// request went unanswered; the role cannot be read from the amplifier.
+std::string scan_line_text(const link::ScannedAmplifier& a) {
+    const std::string release =
+        a.release ? std::to_string((*a.release)[0]) + std::to_string((*a.release)[1]) : std::string("-");
+    return std::to_string(a.address) + '\t' + link::product_info(a.product).short_name + '\t' + release + '\t' +
+           link::volume_text(a.volume) + "\t-";
 }
 
 }  // namespace
@@ -343,6 +354,24 @@ void add_amp_commands(CLI::App& app) {
     ro->callback([ra, role] {
         Session s(*ra);
         report(s.amp.commands.MasterSlave(*role == "master"));
+    });
+
+    // ---- scan: which addresses answer on the line
+    auto* sc = app.add_subcommand("scan", "Ask each address for its product, release and volume; one line per amplifier that answered");
+    auto sca = std::make_shared<LinkArgs>();
+    auto range = std::make_shared<link::ScanRange>();
+    add_link_options(sc, *sca);
+    sc->add_option("--from", range->from, "First address")->check(CLI::Range(0, 99))->capture_default_str();
+    sc->add_option("--to", range->to, "Last address")->check(CLI::Range(0, 99))->capture_default_str();
+    sc->callback([sca, range] {
+        Session s(*sca);
+        const auto found = link::scan_line(s.com, s.m, *range, link::scan_time_out(s.settings),
+                                           [](int address) { std::cerr << "address " << address << '\n'; });
+        if (found.empty()) {
+            std::cout << "no amplifier answered\n";
+            return;
+        }
+        for (const auto& a : found) std::cout << scan_line_text(a) << '\n';
     });
 
     // ---- version
