@@ -6,7 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <set>
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -432,25 +432,25 @@ void add_amp_commands(CLI::App& app) {
         // The whole venue is checked before anything is sent.
         const files::VenueLoad load = files::load_venue(dea->venue);
         if (!load.venue) throw Failure(load.error);
+        // A rerun keeps the rows of the amplifiers done before and programs
+        // the others (also entries the earlier report does not have).
         std::vector<files::VenueRow> earlier;
-        std::set<int> rerun;
         if (dea->only_failed) {
             std::string error;
             auto rows = files::read_venue_report(dea->venue, error);
             if (!rows) throw Failure(error);
-            for (const auto& r : *rows) {
-                if (r.outcome != files::kVenueDone) rerun.insert(r.address);
-                else earlier.push_back(r);
-            }
+            for (const auto& r : *rows)
+                if (r.outcome == files::kVenueDone) earlier.push_back(r);
         }
         Session s(dea->link);
         const auto per_address = link::scan_time_out(s.settings);
         std::vector<files::VenueRow> rows;
         bool all_done = true;
         for (const auto& a : load.venue->amplifiers) {
-            if (dea->only_failed && rerun.count(a.address) == 0) {
-                for (const auto& r : earlier)
-                    if (r.address == a.address) rows.push_back(r);
+            const auto done = std::find_if(earlier.begin(), earlier.end(),
+                                           [&](const files::VenueRow& r) { return r.address == a.address; });
+            if (done != earlier.end()) {
+                rows.push_back(*done);
                 continue;
             }
             std::cerr << "address " << a.address << ": " << a.name << '\n';

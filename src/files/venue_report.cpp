@@ -55,7 +55,8 @@ std::optional<std::vector<VenueRow>> read_venue_report(const std::string& venue_
     }
     try {
         std::vector<VenueRow> rows;
-        for (const auto& a : Json::parse(*bytes).at("amplifiers")) {
+        const Json doc = Json::parse(*bytes);
+        for (const auto& a : doc.at("amplifiers")) {
             VenueRow r;
             r.address = a.at("address").get<int>();
             r.name = a.value("name", "");
