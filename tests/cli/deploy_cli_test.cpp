@@ -17,21 +17,6 @@
 namespace zent {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            out.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) out.push_back(line);
-    return out;
-}
-
 // The frames a download of `file` to `address` consists of, designed at the
 // rate of `product`, as `zentdsp-cli frames` prints them.
 std::vector<std::string> planned_frames(const std::string& file, int address, int product, int preset = 0) {
@@ -40,7 +25,7 @@ std::vector<std::string> planned_frames(const std::string& file, int address, in
     if (preset > 0) args.insert(args.end(), {"--preset", std::to_string(preset)});
     const auto r = test::run_program(ZENT_CLI_PATH, args);
     if (r.status != 0) throw std::runtime_error(r.err);
-    return lines(r.out);
+    return test::output_lines(r.out);
 }
 
 // The frames the simulator received that were addressed to `address`.

@@ -13,21 +13,6 @@
 namespace zent {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            out.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) out.push_back(line);
-    return out;
-}
-
 struct ScanCase {
     const char* name;
     std::vector<std::string> range;
@@ -44,7 +29,7 @@ TEST_P(ScanCli, ListsExactlyTheAmplifiersThatAnswer) {
     args.insert(args.end(), GetParam().range.begin(), GetParam().range.end());
     const auto r = test::run_program(ZENT_CLI_PATH, args);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines(r.out), GetParam().expected);
+    EXPECT_EQ(test::output_lines(r.out), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
