@@ -407,6 +407,7 @@ void add_amp_commands(CLI::App& app) {
     auto sca = std::make_shared<LinkArgs>();
     auto range = std::make_shared<link::ScanRange>();
     add_link_options(sc, *sca);
+    sc->remove_option(sc->get_option("--address"));  // the scan chooses the addresses
     sc->add_option("--from", range->from, "First address")->check(CLI::Range(0, 99))->capture_default_str();
     sc->add_option("--to", range->to, "Last address")->check(CLI::Range(0, 99))->capture_default_str();
     sc->callback([sca, range] {
@@ -425,6 +426,7 @@ void add_amp_commands(CLI::App& app) {
     auto dea = std::make_shared<DeployArgs>();
     de->add_option("VENUE", dea->venue, "Venue file (.json)")->required();
     add_link_options(de, dea->link);
+    de->remove_option(de->get_option("--address"));  // each entry names its address
     de->add_flag("--continue-on-error", dea->continue_on_error,
                  "Program an amplifier even when its product is not the one its entry names");
     de->add_flag("--only-failed", dea->only_failed, "Program only the amplifiers that failed in the previous report");
