@@ -191,6 +191,7 @@ private:
     void onImportFilters();
     void onExportFilters();
     void onPresetLock();
+    void onScanAmplifiers();
     // Runs one amplifier operation now, or after the one on the line.
     void runAmp(const std::function<void()>& op,
                 link::OperationQueue::Kind kind = link::OperationQueue::Kind::Other);
