@@ -12,13 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin="${1:-build/bin}"
-work="$(mktemp -d "${TMPDIR:-/tmp}/zentdsp-deploy-XXXXXX")"
-sim_pid=""
-cleanup() {
-    [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/ampsim_line.sh deploy
 
 cp examples/default.dsp examples/edited.dsp "$work/"
 cat > "$work/venue.json" <<'VENUE'
@@ -30,11 +24,7 @@ cat > "$work/venue.json" <<'VENUE'
 ]}
 VENUE
 
-mkfifo "$work/ready"
-"$bin/zentdsp-ampsim" --link "$work/amp" --baud 115200 --amplifiers 2:1,2:2,3:7 --record "$work/record.txt" \
-    > "$work/ready" &
-sim_pid=$!
-read -r _ < "$work/ready"
+start_ampsim "$bin" --baud 115200 --amplifiers 2:1,2:2,3:7 --record "$work/record.txt"
 
 start=$(date +%s%N)
 "$bin/zentdsp-cli" deploy "$work/venue.json" --port "$work/amp" --speed 115200 --settings "$work/setup.ini" \

@@ -11,18 +11,9 @@ cd "$(dirname "$0")/.."
 
 runs="${1:-5}"
 bin="${2:-build/bin}"
-work="$(mktemp -d "${TMPDIR:-/tmp}/zentdsp-scan-XXXXXX")"
-sim_pid=""
-cleanup() {
-    [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/ampsim_line.sh scan
 
-mkfifo "$work/ready"
-"$bin/zentdsp-ampsim" --link "$work/amp" --baud 115200 --amplifiers 3:1,3:2,5:7 > "$work/ready" &
-sim_pid=$!
-read -r _ < "$work/ready"
+start_ampsim "$bin" --baud 115200 --amplifiers 3:1,3:2,5:7
 
 best=""
 for ((i = 1; i <= runs; i++)); do
