@@ -4,7 +4,9 @@
 // status text the window would show.
 #include <QCoreApplication>
 
+#include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,10 +15,13 @@
 #include "cli/cli_common.h"
 #include "dsp/coef_updates.h"
 #include "files/setup_file.h"
+#include "files/venue.h"
+#include "files/venue_report.h"
 #include "link/amp_controller.h"
 #include "link/answers.h"
 #include "link/com_link.h"
 #include "link/port_map.h"
+#include "link/scan.h"
 #include "link/qt/qt_serial_port.h"
 #include "link/traffic_log.h"
 #include "link/writes.h"
@@ -68,7 +73,9 @@ public:
     }
     void progress(int done, int total) override {
         if (done > 0) std::cerr << "written " << done << " of " << total << '\n';
+        written = done;
     }
+    int written = 0;  // writes acknowledged in the latest download
 
 private:
     std::string last_;
@@ -148,6 +155,56 @@ struct DownloadArgs {
     int preset = 0;
     int product = 0;
     bool as_stored = false;
+    LinkArgs link;
+};
+
+// One amplifier found by a scan: address, product, release, volume and role,
+// separated by tabs (product names hold spaces). The release is "-" when its
+// request went unanswered; the role cannot be read from the amplifier.
+std::string scan_line_text(const link::ScannedAmplifier& a) {
+    const std::string release =
+        a.release ? std::to_string((*a.release)[0]) + std::to_string((*a.release)[1]) : std::string("-");
+    return std::to_string(a.address) + '\t' + link::product_info(a.product).short_name + '\t' + release + '\t' +
+           link::volume_text(a.volume) + "\t-";
+}
+
+// One amplifier of a venue: identified by a one-address scan (so an absent
+// one costs the scan's time-out, and nothing else is sent to it), checked
+// against the product its design was made for, designed at its rate and
+// downloaded. The session's record and address are the amplifier's for the
+// time of the download.
+files::VenueRow program_amplifier(Session& s, const files::VenueAmplifier& a, bool continue_on_error,
+                                  std::chrono::milliseconds per_address) {
+    const auto start = std::chrono::steady_clock::now();
+    files::VenueRow row{a.address, a.name, a.setup, "", 0, files::kVenueNotFound, 0.0};
+    const auto found = link::scan_line(s.com, s.m, {a.address, a.address}, per_address);
+    if (!found.empty()) {
+        const auto info = link::product_info(found.front().product);
+        row.product = info.short_name;
+        if (!info.known) {
+            row.outcome = files::kVenueUnknownProduct;
+        } else if (a.product && *a.product != info.code && !continue_on_error) {
+            row.outcome = files::kVenueWrongProduct;
+        } else {
+            s.rec = a.design;
+            s.m.DevAdr = std::to_string(a.address);
+            SetProductCode(s.m, info.code);
+            design_for_product(s.rec, info.code, false);
+            s.status.written = 0;
+            const link::Result r = a.preset ? s.amp.downloads.Preset_load_eprom(static_cast<std::uint8_t>(*a.preset))
+                                            : s.amp.downloads.DSPUpdate();
+            row.frames = s.status.written;
+            row.outcome = r.succeeded() ? files::kVenueDone : files::kVenueAborted;
+        }
+    }
+    row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return row;
+}
+
+struct DeployArgs {
+    std::string venue;
+    bool continue_on_error = false;
+    bool only_failed = false;
     LinkArgs link;
 };
 
@@ -330,6 +387,70 @@ void add_amp_commands(CLI::App& app) {
     ro->callback([ra, role] {
         Session s(*ra);
         report(s.amp.commands.MasterSlave(*role == "master"));
+    });
+
+    // ---- scan: which addresses answer on the line
+    auto* sc = app.add_subcommand("scan", "Ask each address for its product, release and volume; one line per amplifier that answered");
+    auto sca = std::make_shared<LinkArgs>();
+    auto range = std::make_shared<link::ScanRange>();
+    add_link_options(sc, *sca);
+    sc->remove_option(sc->get_option("--address"));  // the scan chooses the addresses
+    sc->add_option("--from", range->from, "First address")->check(CLI::Range(0, 99))->capture_default_str();
+    sc->add_option("--to", range->to, "Last address")->check(CLI::Range(0, 99))->capture_default_str();
+    sc->callback([sca, range] {
+        Session s(*sca);
+        const auto found = link::scan_line(s.com, s.m, *range, link::scan_time_out(s.settings),
+                                           [](int address) { std::cerr << "address " << address << '\n'; });
+        if (found.empty()) {
+            std::cout << "no amplifier answered\n";
+            return;
+        }
+        for (const auto& a : found) std::cout << scan_line_text(a) << '\n';
+    });
+
+    // ---- deploy: every amplifier of a venue file
+    auto* de = app.add_subcommand("deploy", "Program every amplifier of a venue file and write a report next to it");
+    auto dea = std::make_shared<DeployArgs>();
+    de->add_option("VENUE", dea->venue, "Venue file (.json)")->required();
+    add_link_options(de, dea->link);
+    de->remove_option(de->get_option("--address"));  // each entry names its address
+    de->add_flag("--continue-on-error", dea->continue_on_error,
+                 "Program an amplifier even when its product is not the one its entry names");
+    de->add_flag("--only-failed", dea->only_failed, "Program only the amplifiers that failed in the previous report");
+    de->callback([dea] {
+        // The whole venue is checked before anything is sent.
+        const files::VenueLoad load = files::load_venue(dea->venue);
+        if (!load.venue) throw Failure(load.error);
+        // A rerun keeps the rows of the amplifiers done before and programs
+        // the others (also entries the earlier report does not have).
+        std::vector<files::VenueRow> earlier;
+        if (dea->only_failed) {
+            std::string error;
+            auto rows = files::read_venue_report(dea->venue, error);
+            if (!rows) throw Failure(error);
+            for (const auto& r : *rows)
+                if (r.outcome == files::kVenueDone) earlier.push_back(r);
+        }
+        Session s(dea->link);
+        const auto per_address = link::scan_time_out(s.settings);
+        std::vector<files::VenueRow> rows;
+        bool all_done = true;
+        for (const auto& a : load.venue->amplifiers) {
+            const auto done = std::find_if(earlier.begin(), earlier.end(),
+                                           [&](const files::VenueRow& r) { return r.address == a.address; });
+            if (done != earlier.end()) {
+                rows.push_back(*done);
+                continue;
+            }
+            std::cerr << "address " << a.address << ": " << a.name << '\n';
+            rows.push_back(program_amplifier(s, a, dea->continue_on_error, per_address));
+            all_done = all_done && rows.back().outcome == files::kVenueDone;
+        }
+        if (auto e = files::write_venue_report(dea->venue, rows); !e.empty()) throw Failure(e);
+        for (const auto& r : rows)
+            std::cout << r.address << '\t' << r.name << '\t' << r.outcome << '\t' << r.frames << '\n';
+        if (!all_done) throw Failure("not every amplifier was programmed; see " +
+                                     files::venue_report_path(dea->venue, "txt"));
     });
 
     // ---- version

@@ -1,4 +1,6 @@
 #include "ui/main_window.h"
+#include "ui/scan_dialog.h"
+#include "link/scan.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -629,6 +631,8 @@ void ZentMain::buildMenus() {
     setAdr_->setObjectName("SetAdr");
     versChk_ = set->addAction("Version Check", this, [this] { runAmp([this] { amp_->commands.VersionCheck(); }); });
     versChk_->setObjectName("VersChk");
+    auto* scanAmps = set->addAction("Scan Amplifiers", this, &ZentMain::onScanAmplifiers);
+    scanAmps->setObjectName("ScanAmps");
 
     QMenu* help = menuBar()->addMenu("&Help");
     auto* about = help->addAction("&About", this, [this] { DSPabout(this).exec(); });
@@ -961,6 +965,26 @@ std::optional<std::string> ZentMain::input(const std::string& prompt, const std:
     const QString answer = QInputDialog::getText(this, qs(title), qs(prompt), QLineEdit::Normal, qs(def), &ok);
     if (!ok) return std::nullopt;
     return answer.toStdString();
+}
+
+void ZentMain::onScanAmplifiers() {
+    // Each scan waits its turn on the line like any other operation; the
+    // address picked is the one every later frame goes to.
+    auto scanner = [this](link::ScanRange range, const std::function<void(int)>& progress) {
+        // The dialog is modal to the window while it scans, so the line is
+        // free and the scan runs at once; the list is shared in case it ever
+        // has to wait its turn.
+        auto found = std::make_shared<std::vector<link::ScannedAmplifier>>();
+        runAmp([this, found, range, progress] {
+            *found = link::scan_line(*link_, mod, range, link::scan_time_out(settings_), progress);
+        });
+        return *found;
+    };
+    auto picked = [this](int address) { amp_->commands.set_com_address(std::to_string(address)); };
+    auto* dialog = new ui::ScanDialog(this, scanner, picked);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
 }
 
 void ZentMain::runAmp(const std::function<void()>& op, link::OperationQueue::Kind kind) {

@@ -221,6 +221,7 @@ private:
     void onImportFilters();
     void onExportFilters();
     void onPresetLock();
+    void onScanAmplifiers();
     // Switches the amplifier controls by the connected state and the queue.
     void updateAmpControls();
 

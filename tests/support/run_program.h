@@ -36,6 +36,22 @@ inline ProgramResult run_program(const std::string& program, const std::vector<s
     return r;
 }
 
+// Output of a command, one string per line, without the line ends.
+inline std::vector<std::string> output_lines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : out) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 // Output of a command that prints numbers, one record per line, fields
 // separated by blanks.
 inline std::vector<std::vector<double>> number_rows(const std::string& out) {

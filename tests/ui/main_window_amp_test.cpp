@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QProgressBar>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "dsp/coef_updates.h"
 #include "files/setup_file.h"
 #include "link/hex.h"
+#include "ui/scan_dialog.h"
 #include "link/serial_port.h"
 #include "link/writes.h"
 #include "model/settings.h"
@@ -518,6 +522,38 @@ private slots:
         t.bar("HScroll_Vol")->setValue(999);
         QCOMPARE(t.edit("Text_Vol")->text(), QString("99.9"));
         QCOMPARE(sim.state().setting("volume"), 999);
+    }
+
+    // "Scan Amplifiers" lists the amplifiers of the range that answered;
+    // picking one makes its address the one the window talks to.
+    void scanListsTheAmplifiersAndPickingOneSetsTheAddress() {
+        AmpSim sim({"--amplifiers", "3:1,3:2,5:7"});
+        TempDir dir;
+        WindowUnderTest t(dir, sim.port());
+        t.get<QAction>("ScanAmps")->trigger();
+        auto* dialog = t.window->findChild<zent::ui::ScanDialog*>("ScanDialog");
+        QVERIFY(dialog);
+        dialog->findChild<QSpinBox*>("ScanTo")->setValue(9);
+        dialog->findChild<QPushButton*>("ScanStart")->click();
+        auto* list = dialog->findChild<QTableWidget*>("ScanList");
+        QCOMPARE(list->rowCount(), 3);
+        QCOMPARE(list->item(2, 0)->text(), QString("7"));
+        QCOMPARE(list->item(2, 1)->text(), QString("RQXI 740"));
+        list->selectRow(2);
+        dialog->findChild<QPushButton*>("ScanUse")->click();
+        QCOMPARE(t.window->mod.DevAdr, std::string("7"));
+        t.button("Cmd_Get_Product")->click();
+        QCOMPARE(t.edit("Text_product")->text(), QString("RQXI 740"));
+
+        // A range with nobody in it: an empty list and a message, no error.
+        t.get<QAction>("ScanAmps")->trigger();
+        auto* again = t.window->findChildren<zent::ui::ScanDialog*>("ScanDialog").last();
+        again->findChild<QSpinBox*>("ScanFrom")->setValue(10);
+        again->findChild<QSpinBox*>("ScanTo")->setValue(12);
+        again->findChild<QPushButton*>("ScanStart")->click();
+        QCOMPARE(again->findChild<QTableWidget*>("ScanList")->rowCount(), 0);
+        QCOMPARE(again->findChild<QLabel*>("ScanMessage")->text(), QString("no amplifier answered"));
+        QVERIFY(t.prompter.messages.isEmpty());
     }
 };
 
