@@ -3,6 +3,7 @@
 #include "link/scan.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +44,7 @@
 #include "model/numbers.h"
 #include "ui/about_dialog.h"
 #include "ui/check_view.h"
+#include "ui/venue_dialog.h"
 #include "ui/com_form.h"
 #include "ui/crossover_form.h"
 #include "ui/design_keeper.h"
@@ -542,6 +544,7 @@ void ZentMain::buildMenus() {
     file->addSeparator();
     file->addAction("Import filters…", this, &ZentMain::onImportFilters)->setObjectName("ImportFilters");
     file->addAction("Export filters…", this, &ZentMain::onExportFilters)->setObjectName("ExportFilters");
+    file->addAction("Program Venue…", this, &ZentMain::onProgramVenue)->setObjectName("ProgramVenue");
     file->addSeparator();
     auto* quit = file->addAction("&Close", this, &QWidget::close);
     quit->setObjectName("Close");
@@ -985,6 +988,21 @@ void ZentMain::onScanAmplifiers() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->show();
+}
+
+void ZentMain::onProgramVenue() {
+    // The whole run is one operation on the line: what is asked for meanwhile
+    // waits until the window closes.
+    runAmp([this] {
+        VenueDialog dialog(*link_, settings_, mod, *this, link::scan_time_out(settings_), this);
+        if (venueHook_) {
+            QTimer::singleShot(0, &dialog, [this, &dialog] {
+                venueHook_(dialog);
+                if (dialog.isVisible()) dialog.accept();
+            });
+        }
+        dialog.exec();
+    });
 }
 
 void ZentMain::runAmp(const std::function<void()>& op, link::OperationQueue::Kind kind) {

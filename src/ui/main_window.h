@@ -48,6 +48,7 @@ class PictureWidget;
 namespace zent::ui {
 
 class CheckView;
+class VenueDialog;
 class ComForm;
 class DesignKeeper;
 class ScrollFrame;
@@ -104,6 +105,9 @@ public:
     // Runs a download: the window takes no input and shows its progress.
     // A download that stops part way offers to run it again.
     void runDownload(const std::function<void()>& op);
+
+    // Runs inside "Program Venue…" instead of the user (tests drive the dialog).
+    void setVenueHook(std::function<void(VenueDialog&)> hook) { venueHook_ = std::move(hook); }
 
     // Message and input boxes go here instead of real boxes (tests); null
     // restores the real boxes.
@@ -222,10 +226,12 @@ private:
     void onExportFilters();
     void onPresetLock();
     void onScanAmplifiers();
+    void onProgramVenue();
     // Switches the amplifier controls by the connected state and the queue.
     void updateAmpControls();
 
     MainWindowOptions options_;
+    std::function<void(VenueDialog&)> venueHook_;
     Settings settings_;
     std::unique_ptr<link::SerialPort> ownPort_;
     std::unique_ptr<link::TrafficLog> log_;

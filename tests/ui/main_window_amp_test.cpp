@@ -4,6 +4,17 @@
 // First: the fixture has a member named like Qt's "slots" keyword.
 #include "support/ampsim_fixture.h"
 
+namespace {
+// The biquads in an amplifier's working memory (read before Qt's keywords
+// take the name of the state's member).
+std::map<std::string, std::vector<double>> working_biquads(const zent::test::AmpSimState& state) {
+    std::map<std::string, std::vector<double>> out;
+    for (const auto& [key, values] : state.slots)
+        if (key.rfind("work bq", 0) == 0) out[key] = values;
+    return out;
+}
+}  // namespace
+
 #include <QAction>
 #include <QProgressBar>
 #include <QLabel>
@@ -12,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 
 #include <algorithm>
 
@@ -19,6 +31,7 @@
 #include "files/setup_file.h"
 #include "link/hex.h"
 #include "ui/scan_dialog.h"
+#include "ui/venue_dialog.h"
 #include "link/serial_port.h"
 #include "link/writes.h"
 #include "model/settings.h"
@@ -554,6 +567,45 @@ private slots:
         QCOMPARE(again->findChild<QTableWidget*>("ScanList")->rowCount(), 0);
         QCOMPARE(again->findChild<QLabel*>("ScanMessage")->text(), QString("no amplifier answered"));
         QVERIFY(t.prompter.messages.isEmpty());
+    }
+
+    void programVenueProgramsEachAmplifierAtItsRateAndReportsTheAbsentOne() {
+        AmpSim sim({"--amplifiers", "2:1,3:7"});
+        TempDir dir;
+        std::filesystem::copy_file(ZENT_EXAMPLES_DIR "/edited.dsp", dir.file("design.dsp"));
+        const std::string venue = dir.file("venue.json");
+        zent::test::write_file(venue, R"({"amplifiers": [
+            {"address": 1, "name": "Left", "setup": "design.dsp", "product": 2},
+            {"address": 7, "name": "Right", "setup": "design.dsp"},
+            {"address": 9, "name": "Absent", "setup": "design.dsp"}]})");
+        WindowUnderTest t(dir, sim.port());
+        std::vector<zent::files::VenueRow> rows;
+        t.window->setVenueHook([&](zent::ui::VenueDialog& d) {
+            QVERIFY(!d.openVenue(QString::fromStdString(dir.file("none.json"))));
+            QVERIFY(d.openVenue(QString::fromStdString(venue)));
+            d.program();
+            rows = d.rows();
+        });
+        t.get<QAction>("ProgramVenue")->trigger();
+        QCOMPARE(rows.size(), std::size_t{3});
+        QCOMPARE(rows[0].outcome, std::string("done"));
+        QCOMPARE(rows[1].outcome, std::string("done"));
+        QCOMPARE(rows[2].outcome, std::string("not found"));
+        QVERIFY(rows[0].frames > 0);
+        QCOMPARE(rows[0].frames, rows[1].frames);
+        QVERIFY(std::filesystem::exists(zent::files::venue_report_path(venue, "json")));
+
+        // The same design at two rates: the two amplifiers hold different
+        // coefficients in the same slots, and each holds what it was sent.
+        const auto first = working_biquads(sim.state(1)), second = working_biquads(sim.state(7));
+        QVERIFY(!first.empty());
+        int differing = 0;
+        for (const auto& [key, values] : first) {
+            const auto it = second.find(key);
+            QVERIFY(it != second.end());
+            if (it->second != values) ++differing;
+        }
+        QVERIFY(differing > 0);
     }
 };
 
