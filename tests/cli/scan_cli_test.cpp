@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"Whole", {}, {"1\tRQX 740\t10\t0.0\t-", "2\tRQX 740\t10\t0.0\t-", "7\tRQXI 740\t10\t0.0\t-"}},
         ScanCase{"Part", {"--from", "2", "--to", "7"}, {"2\tRQX 740\t10\t0.0\t-", "7\tRQXI 740\t10\t0.0\t-"}},
         ScanCase{"Empty", {"--from", "10", "--to", "20"}, {"no amplifier answered"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // Only the status request goes to a silent address; the release request goes
 // only to the amplifiers that answered it.

@@ -267,7 +267,9 @@ TEST(Settings, AFileThatCannotBeReadWholeIsNeverWrittenBack) {
         ASSERT_EQ(::lstat(ini.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_ino, before.st_ino);
-        if (S_ISREG(before.st_mode)) EXPECT_TRUE(read_file(ini) == bytes) << read_file(ini).size() << " bytes";
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_TRUE(read_file(ini) == bytes) << read_file(ini).size() << " bytes";
+        }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
 }
