@@ -7,7 +7,6 @@
 #include "cli/cli_common.h"
 #include "dsp/autoeq.h"
 #include "dsp/section.h"
-#include "files/atomic_write.h"
 #include "files/measurement.h"
 #include "files/setup_file.h"
 #include "model/numbers.h"
@@ -25,12 +24,8 @@ struct AutoEqArgs {
     int product = 0;
 };
 
-constexpr std::size_t kMaxMeasurementBytes = 16u << 20;
-
 dsp::Curve read_curve(const std::string& path, const char* what) {
-    const files::FileBytes in = files::read_input_file(path, kMaxMeasurementBytes);
-    if (!in.bytes) throw Failure(path + ": " + in.error);
-    const files::MeasurementParse parsed = files::parse_measurement(*in.bytes);
+    const files::MeasurementParse parsed = files::read_measurement_file(path, kMaxMeasPoints);
     if (!parsed.ok) throw Failure(path + ": " + what + ": " + parsed.message);
     return {parsed.points.freq, parsed.points.level};
 }

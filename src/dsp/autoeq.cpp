@@ -9,13 +9,13 @@
 
 #include "dsp/fixed_format.h"
 #include "dsp/section.h"
+#include "dsp/sweep.h"
 #include "model/numbers.h"
 
 namespace zent::dsp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kParametric = 1.0, kLowShelf = 2.0, kHighShelf = 3.0;
 constexpr int kPointsPerOctave = 48;
 
@@ -29,63 +29,37 @@ CoefSet section_set(const FitSection& s, double fs, bool realised) {
     return c;
 }
 
-// |H|^2 of a section in the half-angle form: with phi = sin^2(w/2) the
-// squared magnitude of b0 + b1 z^-1 + b2 z^-2 is
-// (b0+b1+b2)^2 - 4 (b0 b1 + 4 b0 b2 + b1 b2) phi + 16 b0 b2 phi^2,
-// which keeps its accuracy at low frequencies where cos w is close to 1.
-struct PowerPoly {
-    double n0, n1, n2, d0, d1, d2;
-};
-PowerPoly power_poly(const CoefSet& c) {
-    const double b0 = c[kB0], b1 = c[kB1], b2 = c[kB2], a1 = c[kA1], a2 = c[kA2];
-    const double sb = b0 + b1 + b2, sa = 1.0 + a1 + a2;
-    return {sb * sb, -4.0 * (b0 * b1 + 4.0 * b0 * b2 + b1 * b2), 16.0 * b0 * b2,
-            sa * sa, -4.0 * (a1 + 4.0 * a2 + a1 * a2), 16.0 * a2};
+// The levels of the sections over a sweep, from the shared response engine.
+std::vector<double> block_levels(const std::vector<FitSection>& secs, const Sweep& sweep, double fs,
+                                 bool realised) {
+    std::vector<CoefSet> rows;
+    rows.reserve(secs.size());
+    for (const FitSection& s : secs) rows.push_back(section_set(s, fs, realised));
+    return cascade_levels(sweep, rows);
 }
 
-// Multiplies the squared magnitude of each section into num/den per point.
-void accumulate(const std::vector<FitSection>& secs, const std::vector<double>& phi, double fs, bool realised,
-                std::vector<double>& num, std::vector<double>& den) {
-    for (const FitSection& s : secs) {
-        const PowerPoly p = power_poly(section_set(s, fs, realised));
-        for (std::size_t i = 0; i < phi.size(); ++i) {
-            const double x = phi[i];
-            num[i] *= p.n0 + x * (p.n1 + x * p.n2);
-            den[i] *= p.d0 + x * (p.d1 + x * p.d2);
-        }
-    }
-}
-
-double phi_of(double f, double fs) {
-    const double s = std::sin(kPi * f / fs);
-    return s * s;
+std::vector<double> fit_grid(const FitOptions& o) {
+    const int n = std::max(2, static_cast<int>(std::ceil(std::log2(o.f_high / o.f_low) * kPointsPerOctave)) + 1);
+    std::vector<double> f;
+    for (int i = 0; i < n; ++i) f.push_back(o.f_low * std::pow(o.f_high / o.f_low, static_cast<double>(i) / (n - 1)));
+    return f;
 }
 
 // The fit's frequency grid over the range and what stays fixed on it.
 struct Problem {
-    std::vector<double> f, phi;
-    std::vector<double> base;  // measurement + locked sections - target, dB
-    double fs = kFsDefault;
-    bool realised = true;
-};
-
-Problem make_problem(const Curve& meas, const FitTarget& target, const std::vector<FitSection>& fixed,
-                     const FitOptions& o) {
-    Problem p;
-    p.fs = o.fs;
-    p.realised = o.realised;
-    const int n = std::max(2, static_cast<int>(std::ceil(std::log2(o.f_high / o.f_low) * kPointsPerOctave)) + 1);
-    for (int i = 0; i < n; ++i) {
-        const double f = o.f_low * std::pow(o.f_high / o.f_low, static_cast<double>(i) / (n - 1));
-        p.f.push_back(f);
-        p.phi.push_back(phi_of(f, o.fs));
-        p.base.push_back(meas.at(f) - target.at(f));
+    Problem(const Curve& meas, const FitTarget& target, const std::vector<FitSection>& fixed, const FitOptions& o)
+        : sweep(fit_grid(o), o.fs), fs(o.fs), realised(o.realised) {
+        const std::vector<double> locked = block_levels(fixed, sweep, fs, realised);
+        for (std::size_t i = 0; i < sweep.size(); ++i) {
+            const double f = sweep.freqs()[i];
+            base.push_back(meas.at(f) - target.at(f) + locked[i]);
+        }
     }
-    std::vector<double> num(p.f.size(), 1.0), den(p.f.size(), 1.0);
-    accumulate(fixed, p.phi, p.fs, p.realised, num, den);
-    for (std::size_t i = 0; i < p.f.size(); ++i) p.base[i] += 10.0 * std::log10((num[i] + 1e-300) / den[i]);
-    return p;
-}
+    Sweep sweep;
+    std::vector<double> base;  // measurement + locked sections - target, dB
+    double fs;
+    bool realised;
+};
 
 // Residual per point (base + free sections), and its RMS after the offset.
 struct Residual {
@@ -95,14 +69,13 @@ struct Residual {
 };
 
 Residual residual(const Problem& p, const std::vector<FitSection>& free) {
-    const std::size_t n = p.f.size();
-    std::vector<double> num(n, 1.0), den(n, 1.0);
-    accumulate(free, p.phi, p.fs, p.realised, num, den);
+    const std::size_t n = p.base.size();
+    const std::vector<double> levels = block_levels(free, p.sweep, p.fs, p.realised);
     Residual res;
     res.r.resize(n);
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        res.r[i] = p.base[i] + 10.0 * std::log10((num[i] + 1e-300) / den[i]);
+        res.r[i] = p.base[i] + levels[i];
         sum += res.r[i];
     }
     res.offset = sum / static_cast<double>(n);
@@ -260,18 +233,18 @@ std::vector<FitSection> candidates(const Problem& p, const Residual& res, const 
         std::size_t lo = peak, hi = peak;
         while (lo > a.begin && std::fabs(d[lo - 1]) >= half) --lo;
         while (hi + 1 < a.end && std::fabs(d[hi + 1]) >= half) ++hi;
-        out.push_back({kParametric, std::clamp(p.f[peak], kFitFreqLow, kFitFreqHigh),
+        out.push_back({kParametric, std::clamp(p.sweep.freqs()[peak], kFitFreqLow, kFitFreqHigh),
                        std::clamp(-d[peak], g.gain_low, g.gain_high),
-                       std::clamp(q_from_octaves(std::log2(p.f[hi] / p.f[lo])), kFitQLow, kFitQHigh), false});
+                       std::clamp(q_from_octaves(std::log2(p.sweep.freqs()[hi] / p.sweep.freqs()[lo])), kFitQLow, kFitQHigh), false});
         if (!o.shelves || (a.begin != 0 && a.end != n)) continue;
         double mean = 0.0;
         for (std::size_t i = a.begin; i < a.end; ++i) mean += d[i];
         mean /= static_cast<double>(a.end - a.begin);
         const double gain = std::clamp(-mean, g.gain_low, g.gain_high);
         if (a.begin == 0)
-            out.push_back({kLowShelf, std::clamp(p.f[a.end - 1], kFitFreqLow, kFitFreqHigh), gain, 0.7, false});
+            out.push_back({kLowShelf, std::clamp(p.sweep.freqs()[a.end - 1], kFitFreqLow, kFitFreqHigh), gain, 0.7, false});
         if (a.end == n)
-            out.push_back({kHighShelf, std::clamp(p.f[a.begin], kFitFreqLow, kFitFreqHigh), gain, 0.7, false});
+            out.push_back({kHighShelf, std::clamp(p.sweep.freqs()[a.begin], kFitFreqLow, kFitFreqHigh), gain, 0.7, false});
     }
     return out;
 }
@@ -331,13 +304,11 @@ std::string check_fit_inputs(const Curve& m, const std::vector<FitSection>& bloc
 }
 
 double fit_block_level_dB(const std::vector<FitSection>& block, double f, double fs, bool realised) {
-    std::vector<double> num(1, 1.0), den(1, 1.0);
-    accumulate(block, {phi_of(f, fs)}, fs, realised, num, den);
-    return 10.0 * std::log10((num[0] + 1e-300) / den[0]);
+    return block_levels(block, Sweep({f}, fs), fs, realised).front();
 }
 
 double fit_error(const Curve& m, const FitTarget& t, const std::vector<FitSection>& block, const FitOptions& o) {
-    return residual(make_problem(m, t, {}, o), block).rms;
+    return residual(Problem(m, t, {}, o), block).rms;
 }
 
 FitResult fit_block(const Curve& m, const FitTarget& t, const std::vector<FitSection>& block, const FitOptions& o) {
@@ -355,7 +326,7 @@ FitResult fit_block(const Curve& m, const FitTarget& t, const std::vector<FitSec
     }
     const std::size_t use = o.sections < 0 ? free_slots.size()
                                            : std::min(free_slots.size(), static_cast<std::size_t>(o.sections));
-    const Problem p = make_problem(m, t, locked, o);
+    const Problem p(m, t, locked, o);
     Optimiser opt(p, o, std::max(o.max_evaluations, 1));
 
     // Greedy start: one section at a time on the largest remaining error.

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "files/atomic_write.h"
 #include "files/measurement.h"
 #include "graphs/autoeq_graph.h"
 #include "graphs/qt/picture_widget.h"
@@ -27,7 +26,6 @@ namespace zent::ui {
 
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 16u << 20;
 constexpr int kProgressSteps = 1000;
 
 // The record's imported measurement, points 1..Meas_count.
@@ -43,12 +41,7 @@ std::optional<dsp::Curve> imported_measurement(const SetupRecord& rec) {
 
 // A curve from a file in one of the measurement formats, or the reason.
 std::optional<dsp::Curve> read_curve(const QString& path, QString& why) {
-    const files::FileBytes in = files::read_input_file(path.toStdString(), kMaxFileBytes);
-    if (!in.bytes) {
-        why = QString::fromStdString(in.error);
-        return std::nullopt;
-    }
-    const files::MeasurementParse parsed = files::parse_measurement(*in.bytes);
+    const files::MeasurementParse parsed = files::read_measurement_file(path.toStdString(), kMaxMeasPoints);
     if (!parsed.ok) {
         why = QString::fromStdString(parsed.message);
         return std::nullopt;
